@@ -10,6 +10,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/CommandLineInputs.h"
 #include "agentshared/ControlAgentLink.h"
+#include "agentshared/ShownFirstError.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/CommandLineSubclient.h"
 #include "appmgr/Instance.h"

@@ -5,6 +5,7 @@
 
 #include "agentshared/CommandLineInputs.h"
 #include "agentshared/ControlAgentLink.h"
+#include "agentshared/ShownFirstError.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Instance.h"
 #include "appmgr/KYClient.h"

@@ -13,6 +13,7 @@
 #include "agentshared/CommandIdText.h"
 #include "agentshared/CommandLineInputs.h"
 #include "agentshared/ControlAgentLink.h"
+#include "agentshared/ShownFirstError.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"

@@ -9,6 +9,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/NlsSettings.h"
 #include "agentshared/OraToolEnvironment.h"
+#include "agentshared/ShownFirstError.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"

@@ -2,6 +2,7 @@
 
 #include "agentshared/AgentMessenger.h"
 #include "agentshared/RequesterSession.h"
+#include "agentshared/ShownFirstError.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"

@@ -4,6 +4,7 @@
 
 #include "agentshared/AgentWords.h"
 #include "agentshared/OraInfoText.h"
+#include "agentshared/ShownFirstError.h"
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
 #include "common/RawEventArguments.h"

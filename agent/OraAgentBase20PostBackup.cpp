@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "agentshared/OraInfoText.h"
+#include "agentshared/ShownFirstError.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"

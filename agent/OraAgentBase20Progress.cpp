@@ -3,6 +3,7 @@
 #include <string>
 
 #include "agentshared/JobReports.h"
+#include "agentshared/ShownFirstError.h"
 #include "common/OracleProp_t.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"

@@ -7,6 +7,7 @@
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
 #include "agentshared/JobWords.h"
+#include "agentshared/ShownFirstError.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "agentshared/ShownFirstError.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/OracleInstance.h"
 #include "common/LogWriter.h"

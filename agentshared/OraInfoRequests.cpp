@@ -4,6 +4,7 @@
 #include <new>
 
 #include "agentshared/OraInfoText.h"
+#include "agentshared/ShownFirstError.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"

@@ -120,16 +120,14 @@ double MicrosAt(size_t n, const std::function<std::unique_ptr<Job>(size_t)>& set
     return *std::min_element(runs.begin(), runs.end());
 }
 
-// A quick run measures at a tenth of the entries, except where `quickToo` keeps
-// the full sizes: a row whose small list would fit a core's own caches would
-// then measure the caches' sizes, not the growth of the work.
+// A quick run measures at a tenth of the entries.
 bench::Measure Scaling(const std::function<std::unique_ptr<Job>(size_t)>& setup, const std::function<void(Job&)>& run,
-                       int repeats = c_repeats, bool quickToo = false)
+                       int repeats = c_repeats)
 {
     PrivateRegistry registry;
     // Calls and log lines are counted, not kept: memory stays flat however long the lists.
     sim::Simulation::Get().SetLogLimit(0);
-    const size_t small = bench::Quick() && !quickToo ? 1000 : 10000;
+    const size_t small = bench::Quick() ? 1000 : 10000;
     const size_t large = small * 10;
     bench::Measure m;
     m.limit = MicrosAt(small, setup, run, repeats);
@@ -187,20 +185,81 @@ std::unique_ptr<Job> OrderingList(size_t n)
     return RestoreJob(c_restore | c_dataRestorePhase);
 }
 
+// One pass that moves each entry of the list once into a new list: the
+// least any ordering of it costs, growing with the list's memory. The new
+// list's memory is taken and touched beforehand, untimed, so that the pass
+// is its moves, not the system's first touch of fresh pages.
+std::vector<ArchFileListByTimeElement_t> g_moved;
+
+std::unique_ptr<Job> MoveSetup(size_t n)
+{
+    std::unique_ptr<Job> job = OrderingList(n);
+    g_moved.clear();
+    g_moved.resize(n);
+    g_moved.clear();
+    return job;
+}
+
+void MoveEachOnce(Job&)
+{
+    for (ArchFileListByTimeElement_t& entry : g_unordered.m_files)
+        g_moved.push_back(std::move(entry));
+}
+
 // The sizes are 10,000 and 100,000 entries (a list of 1000 stays in a
 // core's own caches), so n log n alone grows 12.5 times here, above the
-// rows' goal of 12, and the larger list no longer fits the processor's
-// caches: one pass that moves each entry once into a new list grows 13 to
-// 15 times. This row's goal is that pass's: an ordering that grows no worse
-// than moving each entry once. The stable sort reads 13 to 15. Grouping the
-// files by job and moving each once reads 17 to 21 (faster on these lists,
-// but twice slower on snapshot detection's 10,000 jobs of one file each),
-// and moving each in place is slower than the sort here, so the sort stays.
-const double c_orderingGoal = 16;
+// rows' goal of 12, and only the smaller list fits the processor's caches.
+// So this row holds the ordering's growth against that of one pass moving
+// each entry once, measured in the same rounds, which reads the list from
+// memory at both sizes (about 10 times here): the sort's own passes over
+// the smaller list stay in the caches, and its comparisons add the log n
+// (1.25 between these sizes). On a loaded machine the stable sort read 1.3
+// to 1.5 times the pass's growth; the goal leaves the other rows' slack
+// above that. Grouping the files by job and moving each once grew more
+// (faster on these lists, but twice slower on snapshot detection's 10,000
+// jobs of one file each), and moving each in place is slower than the sort
+// here, so the sort stays.
+const double c_orderingGoal = 1.8;
 
 BENCH_ROW("context restore: archive-file list ordering", c_orderingGoal, [] {
-    return Scaling(
-        OrderingList, [](Job& job) { job.context.ReverseAFileListByJob(g_unordered); }, c_repeats, true);
+    PrivateRegistry registry;
+    sim::Simulation::Get().SetLogLimit(0);
+    // The full sizes even in a quick run: a list of 1000 would fit a core's
+    // own caches, and the row would measure the caches' sizes, not the
+    // growth of the work.
+    const size_t small = 10000;
+    const size_t large = small * 10;
+    const auto order = [](Job& job) { job.context.ReverseAFileListByJob(g_unordered); };
+    // Each round measures both at both sizes, alternating which goes first;
+    // the fastest of the rounds counts, as the machine's other work only adds.
+    double orderSmall = 0, orderLarge = 0, passSmall = 0, passLarge = 0;
+    for (int r = 0; r < c_repeats; ++r) {
+        const bool passFirst = r % 2 != 0;
+        const auto fastest = [r](double& kept, double now) { kept = r == 0 ? now : std::min(kept, now); };
+        if (passFirst) {
+            fastest(passSmall, MicrosAt(small, MoveSetup, MoveEachOnce, 1));
+            fastest(passLarge, MicrosAt(large, MoveSetup, MoveEachOnce, 1));
+        }
+        fastest(orderSmall, MicrosAt(small, OrderingList, order, 1));
+        fastest(orderLarge, MicrosAt(large, OrderingList, order, 1));
+        if (!passFirst) {
+            fastest(passSmall, MicrosAt(small, MoveSetup, MoveEachOnce, 1));
+            fastest(passLarge, MicrosAt(large, MoveSetup, MoveEachOnce, 1));
+        }
+    }
+    bench::Measure m;
+    m.unit = "x";
+    m.project = orderLarge / orderSmall;
+    m.limit = passLarge / passSmall;
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "growth from %zu to %zu entries (project: the ordering, %.3f us per entry at %zu; limit: one pass "
+                  "moving each entry once, %.3f us per entry at %zu)",
+                  small, large, orderLarge / static_cast<double>(large), large, passLarge / static_cast<double>(large),
+                  large);
+    m.note = note;
+    sim::Simulation::Get().SetLogLimit(sim::Simulation::c_defaultLogLimit);
+    return m;
 });
 
 // n selected tables of 100 users, each answered by the index with its tablespace.

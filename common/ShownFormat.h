@@ -2,11 +2,12 @@
 
 // The one way the core writes a log line, a failure text, a first error or a
 // screen line: the printf-style calls of the product's libraries and of the
-// core are reached only through the macros below. Each value after the format
-// is passed as it is when it is a number, as it is when it is already shown
-// text (`Shown`), and in its shown form when it is any other text (a C text, a
-// `std::string`, a char array). The format is the code's own literal, which
-// the compiler still checks against the values as they are passed.
+// core are reached only through the macros below (an agent's first error
+// through agentshared/ShownFirstError.h, built on them). Each value after the
+// format is passed as it is when it is a number, as it is when it is already
+// shown text (`Shown`), and in its shown form when it is any other text (a C
+// text, a `std::string`, a char array). The format is the code's own literal,
+// which the compiler still checks against the values as they are passed.
 //
 // A text shows as it is when nothing in it needs showing: a line costs a scan
 // of its texts, not a copy. Where the caller can know the level, the macro
@@ -227,7 +228,3 @@ void AddArguments(To& to, const Values&... values)
 // event message (see shown::AddArguments). A raw text given to one with `<<`
 // does not compile in the core (common/RawEventArguments.h).
 #define ORA_EVENT_ARGS(to, ...) ::shown::AddArguments(to, __VA_ARGS__)
-// An agent's first error (`agent` an OraAgentBase20 or an OraAgentBase).
-#define ORA_FIRST_ERR(agent, tag, raise, ...) (agent).SetShownFirstErr(tag, raise, ORA_SHOWN(__VA_ARGS__))
-// A failed Oracle information request, recorded as the first error.
-#define ORA_FAIL(requests, tag, raise, ...) (requests).Fail(tag, raise, ORA_SHOWN_FORMAT(__VA_ARGS__))

@@ -9,7 +9,7 @@
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/TAVError.h"
-#include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 
 // The index paths of a table-level restore, shared by both indexing versions:
 // "/TblView/<db>/<user>/<table>/<tablespace>" for a table and
@@ -51,13 +51,13 @@ const int32_t c_evLookupFailed = 0x1200002F;
 
 // A lookup that left the tables or tablespaces empty, or failed: reported with
 // the index failure event.
-inline TAVError LookupFailure(const char* operation, const char* signature, int line, const char* text)
+inline TAVError LookupFailure(const OperationFailures& operation, const char* text, int line = __builtin_LINE())
 {
     EvMessageContainer message;
     message.SetMessageID(c_evLookupFailed, true);
     ORA_EVENT_ARGS(message, Shown::Own("Failed to fetch tables selected for restore from Indexing"),
                    Shown::Own("Please check the logs and connectivity between Varnhub and Quayhost"));
-    return ctxfail::Message(true, operation, signature, line, message, text);
+    return operation.Message(message, text, line);
 }
 
 }  // namespace idxpath

@@ -199,6 +199,8 @@ public:
 
     // ---- Restore side: snapshot-restore detection and the checks on its archive files ----
     TAVError CheckForSnapRestore();
+    // Whether snapshot detection must run. A decision that could not read its
+    // options answers true: the detection then runs and fails on the read.
     bool SnapCheckNeeded();
     // The same decision, failing when one of its options could not be read.
     TAVError CheckSnapCheckNeeded(bool& needed);
@@ -461,6 +463,8 @@ public:
     // the server holds none; c_syncQueryFailed (job id 0) when the query failed.
     int GetLastSyncedBkpJob(long long& jobId);
     static const int c_syncQueryFailed = -2;
+    // Whether the database gets a new id after a cross-machine restore; true
+    // also when its option could not be read, rather than keep the source's.
     bool IsNidChangeSetForCrossMachineRestore();
     // The same answer, failing when its option could not be read.
     TAVError CheckNidChangeForCrossMachineRestore(bool& nid);

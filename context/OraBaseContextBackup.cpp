@@ -24,8 +24,8 @@
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 #include "context/TuningValueBuffers.h"
-#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -52,18 +52,16 @@ bool BeginsWithY(const char* value) { return value[0] == 'y' || value[0] == 'Y';
 
 // Backup options: the steps of FetchBackupOptions, whose log lines and
 // failures all name that operation.
-const char* const c_fetchTag = "OraBaseContext::FetchBackupOptions";
-const char* const c_fetchSig = "TAVError OraBaseContext::FetchBackupOptions()";
-const char* const c_fetchOp = "FetchBackupOptions";
 // An option the sub-client does not carry leaves its preset; a query that
 // failed must not, or the backup would run without what the option asks for.
-const ValueReads c_fetchReads(c_fetchOp, c_fetchSig, c_subclientOption);
+const OperationFailures c_fetch("OraBaseContext::FetchBackupOptions", "TAVError OraBaseContext::FetchBackupOptions()",
+                                c_subclientOption);
 
 }  // namespace
 
 TAVError OraBaseContext::FetchBackupOptions()
 {
-    ORA_DEBUG_LVL(Ev(), c_fetchTag, 3, "basic options from sub-client and task mgr");
+    ORA_DEBUG_LVL(Ev(), c_fetch.Tag(), 3, "basic options from sub-client and task mgr");
     AllocateOracleProp();
 
     TAVError err = ReadCommandToolOptions();
@@ -74,12 +72,10 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     OracleInstance* instance = GetOracleInstance();
     if (!instance)
-        return ctxfail::Text(true, c_fetchOp, c_fetchSig, __LINE__,
-                             ORA_MAKE_STRING("Instance object of the job is not an Oracle instance"));
+        return c_fetch.Failure(ORA_MAKE_STRING("Instance object of the job is not an Oracle instance"));
     OracleBackpack* subclient = GetOracleBackpack();
     if (!subclient)
-        return ctxfail::Text(true, c_fetchOp, c_fetchSig, __LINE__,
-                             ORA_MAKE_STRING("Sub-client object of the job is not an Oracle sub-client"));
+        return c_fetch.Failure(ORA_MAKE_STRING("Sub-client object of the job is not an Oracle sub-client"));
 
     err = ReadCustomScript();
     if (!err.IsError())
@@ -113,14 +109,17 @@ TAVError OraBaseContext::ReadCommandToolOptions()
     if (!(GetJobMode() & eJmCommandTool) || !m_bkpTask)
         return TAVError::Success();
     bool flagOption = false;
-    ORA_READ_OR_RETURN(c_fetchReads, m_bkpTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, flagOption),
-                       c_backupOption, "command-line tool flag");
+    if (TAVError e = c_fetch.Read(m_bkpTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, flagOption),
+                                  c_backupOption, "command-line tool flag");
+        e.IsError())
+        return e;
     m_cmdToolFlagOption = flagOption;
     if (m_cmdToolFlagOption)
         m_options |= eOptCommandToolFlag;
     std::string script;
-    ORA_READ_OR_RETURN(c_fetchReads, m_bkpTask->getStringOption(c_optTaskScript, script), c_backupOption,
-                       "task script");
+    if (TAVError e = c_fetch.Read(m_bkpTask->getStringOption(c_optTaskScript, script), c_backupOption, "task script");
+        e.IsError())
+        return e;
     m_taskScriptText = script;
     if (!m_taskScriptText.empty()) {
         m_oraProp->m_lightOutParams = m_taskScriptText;
@@ -133,12 +132,16 @@ TAVError OraBaseContext::ReadCommandToolOptions()
 TAVError OraBaseContext::ReadCustomScript()
 {
     int32_t customScript = 0;
-    if (m_bkpTask && ValueReads::Failed(m_bkpTask->getIntOption(c_optCustomScript, customScript)))
-        return c_fetchReads.Unread(__LINE__, c_backupOption, "custom script");
+    if (m_bkpTask) {
+        if (TAVError e =
+                c_fetch.Read(m_bkpTask->getIntOption(c_optCustomScript, customScript), c_backupOption, "custom script");
+            e.IsError())
+            return e;
+    }
     m_customScript = customScript != 0;
     if (m_customScript) {
         m_options |= eOptCustomScript;
-        ORA_DEBUG(Ev(), c_fetchTag, "Custom Script");
+        ORA_DEBUG(Ev(), c_fetch.Tag(), "Custom Script");
     }
     return TAVError::Success();
 }
@@ -147,7 +150,9 @@ TAVError OraBaseContext::ReadCustomScript()
 TAVError OraBaseContext::ReadInstanceBackupValue(OracleInstance& instance)
 {
     uint64_t backupSetting = 0;
-    ORA_READ_OR_RETURN(c_fetchReads, instance.getBackupSetting(backupSetting), c_instanceProperty, "getBackupSetting");
+    if (TAVError e = c_fetch.Read(instance.getBackupSetting(backupSetting), c_instanceProperty, "getBackupSetting");
+        e.IsError())
+        return e;
     m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting));
     return TAVError::Success();
 }
@@ -156,22 +161,29 @@ TAVError OraBaseContext::ReadInstanceBackupValue(OracleInstance& instance)
 TAVError OraBaseContext::ReadSubclientBackupValues(OracleBackpack& subclient)
 {
     bool flag = m_backupCtrlFiles;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getBackupControlFiles(flag), "getBackupControlFiles");
+    if (TAVError e = c_fetch.Read(subclient.getBackupControlFiles(flag), "getBackupControlFiles"); e.IsError())
+        return e;
     m_backupCtrlFiles = flag;
     int value = 0;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.GetBackupSPFile(value), "GetBackupSPFile");
+    if (TAVError e = c_fetch.Read(subclient.GetBackupSPFile(value), "GetBackupSPFile"); e.IsError())
+        return e;
     m_backupSPFile = value != 0;
     flag = false;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getProtectBkupRecoveryArea(flag), "getProtectBkupRecoveryArea");
+    if (TAVError e = c_fetch.Read(subclient.getProtectBkupRecoveryArea(flag), "getProtectBkupRecoveryArea");
+        e.IsError())
+        return e;
     Priv().m_bkpRecoveryArea = flag;
     value = 0;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getDisableSwitch(value), "getDisableSwitch");
+    if (TAVError e = c_fetch.Read(subclient.getDisableSwitch(value), "getDisableSwitch"); e.IsError())
+        return e;
     m_disableLogSwitch = value != 0;
     value = 0;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.GetValidate(value), "GetValidate");
+    if (TAVError e = c_fetch.Read(subclient.GetValidate(value), "GetValidate"); e.IsError())
+        return e;
     m_validate = value != 0;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getBackupMode(m_oraBkpMode), "getBackupMode");
-    ORA_DEBUG_LVL(Ev(), c_fetchTag, 3, "Subclient backup mode=[%d]", m_oraBkpMode);
+    if (TAVError e = c_fetch.Read(subclient.getBackupMode(m_oraBkpMode), "getBackupMode"); e.IsError())
+        return e;
+    ORA_DEBUG_LVL(Ev(), c_fetch.Tag(), 3, "Subclient backup mode=[%d]", m_oraBkpMode);
     if (m_oraBkpMode == c_bkpModeOffline)
         AddJobMode(eJmOffline);
     else if (m_oraBkpMode == c_bkpMode3)
@@ -185,20 +197,33 @@ TAVError OraBaseContext::ApplyLogSwitchRule(OracleBackpack& subclient)
     if (!m_disableLogSwitch || !(GetJobMode() & eJmLogsPhase))
         return TAVError::Success();
     uint64_t logsToBackup = 0;
-    if (m_bkpTask && ValueReads::Failed(m_bkpTask->getInt64Option(c_optLogsToBackup, logsToBackup)))
-        return c_fetchReads.Unread(__LINE__, c_backupOption, "logs to back up");
+    if (m_bkpTask) {
+        if (TAVError e = c_fetch.Read(m_bkpTask->getInt64Option(c_optLogsToBackup, logsToBackup), c_backupOption,
+                                      "logs to back up");
+            e.IsError())
+            return e;
+    }
     if (logsToBackup == 0)
         logsToBackup = 7;
     bool useArchLogDests = false;
-    if (m_bkpTask && ValueReads::Failed(m_bkpTask->getBoolOption(c_optUseArchLogDests, useArchLogDests)))
-        return c_fetchReads.Unread(__LINE__, c_backupOption, "use archive log destinations");
-    if (!useArchLogDests && ValueReads::Failed(subclient.getUseBackupArchiveLogDests(useArchLogDests)))
-        return c_fetchReads.Unread(__LINE__, "getUseBackupArchiveLogDests");
+    if (m_bkpTask) {
+        if (TAVError e = c_fetch.Read(m_bkpTask->getBoolOption(c_optUseArchLogDests, useArchLogDests), c_backupOption,
+                                      "use archive log destinations");
+            e.IsError())
+            return e;
+    }
+    if (!useArchLogDests) {
+        if (TAVError e =
+                c_fetch.Read(subclient.getUseBackupArchiveLogDests(useArchLogDests), "getUseBackupArchiveLogDests");
+            e.IsError())
+            return e;
+    }
     if (useArchLogDests && logsToBackup == 7)
         logsToBackup = 6;
     if (logsToBackup <= 6 && m_oraBkpMode == c_bkpModeDefault) {
         m_disableLogSwitch = false;
-        ORA_DEBUG_LVL(Ev(), c_fetchTag, 3, "Data backup is involved and not backing up all logs. Enabling log switch.");
+        ORA_DEBUG_LVL(Ev(), c_fetch.Tag(), 3,
+                      "Data backup is involved and not backing up all logs. Enabling log switch.");
     }
     return TAVError::Success();
 }
@@ -207,7 +232,8 @@ TAVError OraBaseContext::ApplyLogSwitchRule(OracleBackpack& subclient)
 TAVError OraBaseContext::ReadTableBrowse(OracleBackpack& subclient)
 {
     bool flag = false;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getEnableTableBrowse(flag), "getEnableTableBrowse");
+    if (TAVError e = c_fetch.Read(subclient.getEnableTableBrowse(flag), "getEnableTableBrowse"); e.IsError())
+        return e;
     if (flag)
         AddJobMode(eJmTableBrowse);
     return TAVError::Success();
@@ -219,7 +245,8 @@ TAVError OraBaseContext::ReadDiscoverySnapshot(OracleBackpack& subclient)
     if (!(GetJobMode() & eJmDiscover))
         return TAVError::Success();
     bool flag = false;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.isSnapBackupEnabled(flag), "isSnapBackupEnabled");
+    if (TAVError e = c_fetch.Read(subclient.isSnapBackupEnabled(flag), "isSnapBackupEnabled"); e.IsError())
+        return e;
     if (flag)
         AddJobMode(eJmSnapshot);
     if (IsCDMBkp())
@@ -233,12 +260,13 @@ TAVError OraBaseContext::ReadVssSnapshot(OracleBackpack& subclient)
     if (!(GetJobMode() & eJmBackup) || !(GetJobMode() & eJmSnapshot))
         return TAVError::Success();
     bool flag = false;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.isAllowVssForSnapbackup(flag), "isAllowVssForSnapbackup");
+    if (TAVError e = c_fetch.Read(subclient.isAllowVssForSnapbackup(flag), "isAllowVssForSnapbackup"); e.IsError())
+        return e;
     if (flag) {
-        ORA_DEBUG(Ev(), c_fetchTag, "Doing VSS backup");
+        ORA_DEBUG(Ev(), c_fetch.Tag(), "Doing VSS backup");
         AddJobMode(eJmVss);
     } else {
-        ORA_DEBUG(Ev(), c_fetchTag, "VSS not set");
+        ORA_DEBUG(Ev(), c_fetch.Tag(), "VSS not set");
     }
     return TAVError::Success();
 }
@@ -249,7 +277,8 @@ TAVError OraBaseContext::ReadLightOutScript(OracleBackpack& subclient)
     if (!(GetJobMode() & eJmDataPhase))
         return TAVError::Success();
     bool flag = m_lightOutBackup;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getLightOutScript(flag), "getLightOutScript");
+    if (TAVError e = c_fetch.Read(subclient.getLightOutScript(flag), "getLightOutScript"); e.IsError())
+        return e;
     m_lightOutBackup = flag;
     if (!m_lightOutBackup)
         CheckForOfflineByDefault();
@@ -267,11 +296,15 @@ TAVError OraBaseContext::ReadBaselineForSync()
     if (!(GetJobMode() & eJmLogsPhase))
         return TAVError::Success();
     bool flag = false;
-    if (m_bkpTask && ValueReads::Failed(m_bkpTask->getBoolOption(c_optBaseLineForSync, flag)))
-        return c_fetchReads.Unread(__LINE__, c_backupOption, "baseline job for synchronisation");
+    if (m_bkpTask) {
+        if (TAVError e = c_fetch.Read(m_bkpTask->getBoolOption(c_optBaseLineForSync, flag), c_backupOption,
+                                      "baseline job for synchronisation");
+            e.IsError())
+            return e;
+    }
     Priv().m_baseLineJobForSync = flag;
     if (flag) {
-        ORA_DEBUG(Ev(), c_fetchTag, "Base line Job for Mirrorlane = [TRUE]");
+        ORA_DEBUG(Ev(), c_fetch.Tag(), "Base line Job for Mirrorlane = [TRUE]");
         m_instanceBackupValue = 1;
     }
     return TAVError::Success();
@@ -283,20 +316,23 @@ TAVError OraBaseContext::ReadSnapshotOptions(OracleInstance& instance, OracleBac
     if (!(GetJobMode() & eJmSnapshot))
         return TAVError::Success();
     bool flag = false;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getSqlIntegrityCheck(flag), "getSqlIntegrityCheck");
+    if (TAVError e = c_fetch.Read(subclient.getSqlIntegrityCheck(flag), "getSqlIntegrityCheck"); e.IsError())
+        return e;
     if (flag)
         m_options |= eOptSnapIntegrityCheck;
     else
-        ORA_DEBUG(Ev(), c_fetchTag, "Skipping snap validate as Oracle Integrity check not selected");
+        ORA_DEBUG(Ev(), c_fetch.Tag(), "Skipping snap validate as Oracle Integrity check not selected");
 
     flag = false;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getSnapImageCopy(flag), "getSnapImageCopy");
+    if (TAVError e = c_fetch.Read(subclient.getSnapImageCopy(flag), "getSnapImageCopy"); e.IsError())
+        return e;
     if (flag) {
         Priv().m_imageCopyBkp = true;
         std::string dir;
-        ORA_READ_OR_RETURN(c_fetchReads, subclient.getImageCopyDir(dir), "getImageCopyDir");
+        if (TAVError e = c_fetch.Read(subclient.getImageCopyDir(dir), "getImageCopyDir"); e.IsError())
+            return e;
         Priv().m_imageCopyDir = dir;
-        ORA_LOG(0, c_fetchSig, "this is image copy backup at %s", dir);
+        ORA_LOG(0, c_fetch.Signature(), "this is image copy backup at %s", dir);
     }
 
     if (IsImageCopyBkp()) {
@@ -312,9 +348,12 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
 {
     std::string dbName;
     if (GetAppType() == KY_APPTYPE_ORACLE_RAC) {
-        ORA_READ_OR_RETURN(c_fetchReads, instance.getDBUniqueName(dbName), c_instanceProperty, "getDBUniqueName");
-    } else if (ValueReads::Failed(instance.getInstanceName(dbName))) {
-        return c_fetchReads.Unread(__LINE__, c_instanceProperty, "getInstanceName");
+        if (TAVError e = c_fetch.Read(instance.getDBUniqueName(dbName), c_instanceProperty, "getDBUniqueName");
+            e.IsError())
+            return e;
+    } else if (TAVError e = c_fetch.Read(instance.getInstanceName(dbName), c_instanceProperty, "getInstanceName");
+               e.IsError()) {
+        return e;
     }
     boost::algorithm::to_upper(dbName);
     const std::string key = c_imageCopyXportKeyPrefix + dbName;
@@ -324,7 +363,7 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
     if (!SystemName::IsWhole(key) ||
         GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false, m_regSectionName.c_str()) != 0)
         return TAVError::Success();
-    ORA_LOG(0, c_fetchSig, "Detected setting <%s>=<%s>", key, xport);
+    ORA_LOG(0, c_fetch.Signature(), "Detected setting <%s>=<%s>", key, xport);
     if (xport[0] == '\0')
         return TAVError::Success();
     // Decimal like atoi, but a number beyond the int range is not taken rather
@@ -333,7 +372,7 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
     const long parsed = std::strtol(xport, nullptr, 10);
     if (errno != ERANGE && parsed >= INT_MIN && parsed <= INT_MAX) {
         Priv().m_imageCopyBkpForXport = static_cast<int>(parsed);
-        ORA_LOG(0, c_fetchSig, "Detected value <%d>", Priv().m_imageCopyBkpForXport);
+        ORA_LOG(0, c_fetch.Signature(), "Detected value <%d>", Priv().m_imageCopyBkpForXport);
     }
     return TAVError::Success();
 }
@@ -342,17 +381,19 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
 TAVError OraBaseContext::ReadBlockLevelBackup(OracleBackpack& subclient)
 {
     int copyInterface = 0;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getOraBackupCopyInterface(copyInterface), "getOraBackupCopyInterface");
+    if (TAVError e = c_fetch.Read(subclient.getOraBackupCopyInterface(copyInterface), "getOraBackupCopyInterface");
+        e.IsError())
+        return e;
     if (copyInterface != c_copyInterfaceBlockLevel)
         return TAVError::Success();
     Priv().m_blockLevelBackup = true;
-    ORA_DEBUG(Ev(), c_fetchTag, "This is block level backup enabeld sub-client");
+    ORA_DEBUG(Ev(), c_fetch.Tag(), "This is block level backup enabeld sub-client");
     char disable[1024];
     std::memset(disable, 0, sizeof(disable));
     if (GetRegistryItemValue(c_disableBlockTrackingKey, disable, sizeof(disable), nullptr, false,
                              m_regSectionName.c_str()) == 0 &&
         BeginsWithY(disable)) {
-        ORA_LOG(0, c_fetchSig,
+        ORA_LOG(0, c_fetch.Signature(),
                 "This client has sSNAP_BACKUP_DISABLE_BLOCK_TRACKING setting ON, no block level "
                 "process turned on");
         Priv().m_blockLevelBackup = false;
@@ -366,9 +407,11 @@ TAVError OraBaseContext::ApplyStandbyRule(OracleInstance& instance, OracleBackpa
     if (!(GetJobMode() & eJmDataPhase) || (GetJobMode() & eJmDiscover) || GetOraRunDataBackupOnStandby() == 0)
         return TAVError::Success();
     std::string role;
-    ORA_READ_OR_RETURN(c_fetchReads, instance.getDatabaseRole(role), c_instanceProperty, "getDatabaseRole");
+    if (TAVError e = c_fetch.Read(instance.getDatabaseRole(role), c_instanceProperty, "getDatabaseRole"); e.IsError())
+        return e;
     int skipReadOnly = static_cast<int>(KY_DEFAULT_INT_PROP_VALUE);
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getSkipReadOnly(skipReadOnly), "getSkipReadOnly");
+    if (TAVError e = c_fetch.Read(subclient.getSkipReadOnly(skipReadOnly), "getSkipReadOnly"); e.IsError())
+        return e;
     if (skipReadOnly != 0 && !role.empty()) {
         Priv().m_standbySkipReadOnly = skipReadOnly;
         m_oraObjNameList = c_objListBrowseOnly;
@@ -383,33 +426,40 @@ TAVError OraBaseContext::ReadMergeIncrementals(OracleBackpack& subclient)
     if (GetAppType() != KY_APPTYPE_ORACLE && GetAppType() != KY_APPTYPE_ORACLE_RAC)
         return TAVError::Success();
     bool flag = m_mergeIncrementals;
-    ORA_READ_OR_RETURN(c_fetchReads, subclient.getMergeIncrementalsImageCopy(flag), "getMergeIncrementalsImageCopy");
+    if (TAVError e = c_fetch.Read(subclient.getMergeIncrementalsImageCopy(flag), "getMergeIncrementalsImageCopy");
+        e.IsError())
+        return e;
     m_mergeIncrementals = flag;
     return TAVError::Success();
 }
 
 TAVError OraBaseContext::LoadLightOutBackupOptions()
 {
-    static const char* const sig = "TAVError OraBaseContext::LoadLightOutBackupOptions()";
-    static const char* const op = "LoadLightOutBackupOptions";
-    const ValueReads reads(op, sig, c_subclientOption);
+    const OperationFailures op("OraBaseContext::LoadLightOutBackupOptions",
+                               "TAVError OraBaseContext::LoadLightOutBackupOptions()", c_subclientOption);
     AddJobMode(eJmLightOut);
     OracleBackpack* subclient = GetOracleBackpack();
     if (!subclient)
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Sub-client object of the job is not an Oracle sub-client"));
+        return op.Failure(ORA_MAKE_STRING("Sub-client object of the job is not an Oracle sub-client"));
     bool useSql = false;
-    ORA_READ_OR_RETURN(reads, subclient->getUseSQLConnect(useSql), "getUseSQLConnect");
+    if (TAVError e = op.Read(subclient->getUseSQLConnect(useSql), "getUseSQLConnect"); e.IsError())
+        return e;
     if (useSql)
         AddJobMode(eJmLightOutSql);
 
     uint64_t values[6] = {0, 0, 0, 0, 0, 0};
-    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSDelayMin(values[0]), "GetBackupLOSDelayMin");
-    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSSleepTimeMin(values[1]), "GetBackupLOSSleepTimeMin");
-    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSSleepTimeSec(values[2]), "GetBackupLOSSleepTimeSec");
-    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSMaxTriesSec(values[3]), "GetBackupLOSMaxTriesSec");
-    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSMaxTriesMin(values[4]), "GetBackupLOSMaxTriesMin");
-    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSWarning(values[5]), "GetBackupLOSWarning");
+    if (TAVError e = op.Read(subclient->GetBackupLOSDelayMin(values[0]), "GetBackupLOSDelayMin"); e.IsError())
+        return e;
+    if (TAVError e = op.Read(subclient->GetBackupLOSSleepTimeMin(values[1]), "GetBackupLOSSleepTimeMin"); e.IsError())
+        return e;
+    if (TAVError e = op.Read(subclient->GetBackupLOSSleepTimeSec(values[2]), "GetBackupLOSSleepTimeSec"); e.IsError())
+        return e;
+    if (TAVError e = op.Read(subclient->GetBackupLOSMaxTriesSec(values[3]), "GetBackupLOSMaxTriesSec"); e.IsError())
+        return e;
+    if (TAVError e = op.Read(subclient->GetBackupLOSMaxTriesMin(values[4]), "GetBackupLOSMaxTriesMin"); e.IsError())
+        return e;
+    if (TAVError e = op.Read(subclient->GetBackupLOSWarning(values[5]), "GetBackupLOSWarning"); e.IsError())
+        return e;
     char arguments[128];
     std::snprintf(arguments, sizeof(arguments), "%ld;%ld;%ld;%ld;%ld;%ld", static_cast<long>(values[0]),
                   static_cast<long>(values[1]), static_cast<long>(values[2]), static_cast<long>(values[3]),
@@ -418,70 +468,67 @@ TAVError OraBaseContext::LoadLightOutBackupOptions()
 
     AllocateOracleProp();
     std::string pfile;
-    ORA_READ_OR_RETURN(reads, subclient->getStartupPFilePath(pfile), "getStartupPFilePath");
+    if (TAVError e = op.Read(subclient->getStartupPFilePath(pfile), "getStartupPFilePath"); e.IsError())
+        return e;
     m_oraProp->m_pfilePath = pfile;
-    ORA_DEBUG(Ev(), "OraBaseContext::LoadLightOutBackupOptions", "PFilePath = [%s]", pfile);
+    ORA_DEBUG(Ev(), op.Tag(), "PFilePath = [%s]", pfile);
     return TAVError::Success();
 }
 
 TAVError OraBaseContext::LockLightOutMutex()
 {
-    static const char* const tag = "OraBaseContext::LockLightOutMutex";
-    static const char* const sig = "TAVError OraBaseContext::LockLightOutMutex()";
-    static const char* const op = "LockLightOutMutex";
-    const ValueReads reads(op, sig, c_instanceProperty);
+    const OperationFailures op("OraBaseContext::LockLightOutMutex", "TAVError OraBaseContext::LockLightOutMutex()",
+                               c_instanceProperty);
 
     if (m_lightOutMutex)
         return TAVError::Success();
     if (!m_instance)
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("No instance object to name the light-out lock after"));
+        return op.Failure(ORA_MAKE_STRING("No instance object to name the light-out lock after"));
 
     // The lock is named after the instance: a name that could not be read
     // would name another lock, and two jobs would back the instance up at once.
     std::string instanceName;
-    ORA_READ_OR_RETURN(reads, m_instance->getInstanceName(instanceName), "getInstanceName");
+    if (TAVError e = op.Read(m_instance->getInstanceName(instanceName), "getInstanceName"); e.IsError())
+        return e;
     // Cut at a NUL inside, the name would be the lock of the instance that
     // the part before the NUL names.
     if (!SystemName::IsWhole(m_clientName) || !SystemName::IsWhole(instanceName)) {
         const std::string whole = m_clientName + "." + std::to_string(GetClientId()) + "." + instanceName + "." +
                                   std::to_string(GetInstanceId());
-        return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING(c_lightOutNameHoldsNul, whole));
+        return op.Failure(ORA_MAKE_STRING(c_lightOutNameHoldsNul, whole));
     }
     char name[1024];
     const int length = std::snprintf(name, sizeof(name), "%s.%u.%s.%ld", m_clientName.c_str(), GetClientId(),
                                      instanceName.c_str(), GetInstanceId());
     if (length < 0 || static_cast<size_t>(length) >= sizeof(name))
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Light-out lock name of %d characters is longer than %d", length,
-                                             static_cast<int>(sizeof(name) - 1)));
+        return op.Failure(ORA_MAKE_STRING("Light-out lock name of %d characters is longer than %d", length,
+                                          static_cast<int>(sizeof(name) - 1)));
 
     std::unique_ptr<KyNamedMutex> mutex(new KyNamedMutex(name));
     errno = 0;
     if (!mutex->lock(0u)) {
         const int errorCode = errno;
-        ORA_DEBUG(Ev(), tag, "CNamedMutex(%s) failed,errorCode=%ld|errorText:%s|retVal=%d", name,
+        ORA_DEBUG(Ev(), op.Tag(), "CNamedMutex(%s) failed,errorCode=%ld|errorText:%s|retVal=%d", name,
                   static_cast<long>(errorCode), errorCode ? std::strerror(errorCode) : "held by another job", -1);
         // Never taken, so never released: the context forgets it at once.
         mutex.reset();
         EvMessageContainer message;
         message.SetMessageID(c_evLightOutLockFailed, true);
-        return ctxfail::Message(true, op, sig, __LINE__, message,
-                                "Mutext lock failed for lightout backup, will have to wait for already running job to "
-                                "complete");
+        return op.Message(message,
+                          "Mutext lock failed for lightout backup, will have to wait for already running job to "
+                          "complete");
     }
     m_lightOutMutex = std::move(mutex);
-    ORA_DEBUG(Ev(), tag, "Locked mutex %s", name);
+    ORA_DEBUG(Ev(), op.Tag(), "Locked mutex %s", name);
     return TAVError::Success();
 }
 
 TAVError OraBaseContext::GetBackupStreams()
 {
-    static const char* const tag = "OraBaseContext::GetBackupStreams";
-    static const char* const sig = "TAVError OraBaseContext::GetBackupStreams()";
-    const ValueReads reads("GetBackupStreams", sig, c_subclientOption);
+    const OperationFailures op("OraBaseContext::GetBackupStreams", "TAVError OraBaseContext::GetBackupStreams()",
+                               c_subclientOption);
     int streams = 0;
-    ORA_DEBUG_LVL(Ev(), tag, 6, "Enter");
+    ORA_DEBUG_LVL(Ev(), op.Tag(), 6, "Enter");
     const unsigned long long mode = GetJobMode();
 
     if (mode & eJmCommandTool) {
@@ -504,13 +551,19 @@ TAVError OraBaseContext::GetBackupStreams()
             m_selOnlineLogStreams <= 0) {
             OracleBackpack* subclient = GetOracleBackpack();
             bool onlineFull = false;
-            if (subclient && ValueReads::Failed(subclient->getOnlineFull(onlineFull)))
-                return reads.Unread(__LINE__, "getOnlineFull");
-            if (onlineFull && ValueReads::Failed(subclient->getDataBackupStreams(m_selOnlineLogStreams)))
-                return reads.Unread(__LINE__, "getDataBackupStreams");
+            if (subclient) {
+                if (TAVError e = op.Read(subclient->getOnlineFull(onlineFull), "getOnlineFull"); e.IsError())
+                    return e;
+            }
+            if (onlineFull) {
+                if (TAVError e =
+                        op.Read(subclient->getDataBackupStreams(m_selOnlineLogStreams), "getDataBackupStreams");
+                    e.IsError())
+                    return e;
+            }
         }
         if (notRac && m_selOnlineLogStreams != 0) {
-            ORA_DEBUG_LVL(Ev(), tag, 6, "selOnline streams = %d", m_selOnlineLogStreams);
+            ORA_DEBUG_LVL(Ev(), op.Tag(), 6, "selOnline streams = %d", m_selOnlineLogStreams);
             streams = m_selOnlineLogStreams;
         } else {
             TAVError err = GetTotalLogStreams(streams);
@@ -519,16 +572,16 @@ TAVError OraBaseContext::GetBackupStreams()
         }
     }
     SetStreams(streams);
-    ORA_LOG(6, sig, "m_streamsToUse :%d", streams);
+    ORA_LOG(6, op.Signature(), "m_streamsToUse :%d", streams);
     return TAVError::Success();
 }
 
 void OraBaseContext::InitSnapIndexType()
 {
-    static const char* const sig = "void OraBaseContext::InitSnapIndexType()";
+    const OperationFailures op("OraBaseContext::InitSnapIndexType", "void OraBaseContext::InitSnapIndexType()");
     if (!(GetJobMode() & eJmSnapshot))
         return;
-    ORA_LOG(2, sig, "m_backupLevel = [%d]", m_backupLevel);
+    ORA_LOG(2, op.Signature(), "m_backupLevel = [%d]", m_backupLevel);
     if ((GetJobMode() & eJmTableBrowse) || m_backupLevel != KYBKPLEVEL_INCR)
         return;
 
@@ -549,16 +602,16 @@ void OraBaseContext::InitSnapIndexType()
     // cycle once more, which loses nothing.
     if (answer.m_files.empty()) {
         if (result == 1)
-            ORA_LOG(0, sig, " no arch files found for appId %d time %ld copy %d", query.m_appId,
+            ORA_LOG(0, op.Signature(), " no arch files found for appId %d time %ld copy %d", query.m_appId,
                     static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
         else if (result != 0)
-            ORA_LOG(0, sig, "getArchFileListByTIme return error %d for appId %d time %ld copy %d", result,
+            ORA_LOG(0, op.Signature(), "getArchFileListByTIme return error %d for appId %d time %ld copy %d", result,
                     query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
         m_options |= eOptNoSnapIndexFile;
         return;
     }
     const ArchFileListByTimeElement_t& first = answer.m_files.front();
-    ORA_LOG(0, sig,
+    ORA_LOG(0, op.Signature(),
             "Detected entry for index archfile in the cycle archFileId %d name %s jobId %d snap data %d snap copy "
             "%d  original snapjob %d copy precedence %d",
             first.m_archFileId, first.m_name, first.m_jobId, first.m_snapData, first.m_snapCopy, first.m_sourceSnapJob,
@@ -567,11 +620,12 @@ void OraBaseContext::InitSnapIndexType()
 
 TAVError OraBaseContext::InitializeBkpRestart()
 {
-    static const char* const tag = "OraBaseContext::InitializeBkpRestart";
-    ORA_DEBUG_LVL(Ev(), tag, 3, "checking if its restarted job");
+    const OperationFailures op("OraBaseContext::InitializeBkpRestart",
+                               "TAVError OraBaseContext::InitializeBkpRestart()");
+    ORA_DEBUG_LVL(Ev(), op.Tag(), 3, "checking if its restarted job");
     const unsigned long long mode = GetJobMode();
     if ((mode & eJmPreview) || !(mode & eJmBackup)) {
-        ORA_DEBUG_LVL(Ev(), tag, 3, " this is preview/just browse, need not check for restart ");
+        ORA_DEBUG_LVL(Ev(), op.Tag(), 3, " this is preview/just browse, need not check for restart ");
         m_restartMode = false;
         return TAVError::Success();
     }
@@ -585,7 +639,7 @@ TAVError OraBaseContext::InitializeBkpRestart()
                 BeginsWithY(value))
                 m_restartMode = true;
         }
-        ORA_DEBUG(Ev(), tag, "For Offline backup, restartMode=%s", m_restartMode ? "TRUE" : "FALSE");
+        ORA_DEBUG(Ev(), op.Tag(), "For Offline backup, restartMode=%s", m_restartMode ? "TRUE" : "FALSE");
     }
     return TAVError::Success();
 }

@@ -12,7 +12,7 @@
 #include "common/ShownFormat.h"
 #include "common/SystemWords.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "util/CommandLineToArgv.h"
@@ -70,10 +70,9 @@ std::string Unsigned(const char* format, unsigned long long value)
 
 TAVError OraBaseContext::FillCommandLineArgs()
 {
-    static const char* const tag = "OraBaseContext::FillCommandLineArgs";
-    static const char* const sig = "TAVError OraBaseContext::FillCommandLineArgs()";
-    static const char* const op = "FillCommandLineArgs";
-    ORA_DEBUG(Ev(), tag, "enter");
+    const OperationFailures op("OraBaseContext::FillCommandLineArgs", "TAVError OraBaseContext::FillCommandLineArgs()",
+                               ctxfail::c_subclientOption);
+    ORA_DEBUG(Ev(), op.Tag(), "enter");
     m_clientCmdLine[0] = '\0';
 
     // The token stands unquoted among the options: one that is no plain word
@@ -81,11 +80,9 @@ TAVError OraBaseContext::FillCommandLineArgs()
     // otherwise under another splitter.
     const std::string token = GetJMToken();
     if (!token.empty() && !ArgumentLine::IsPlainWord(token))
-        return ctxfail::Text(
-            true, op, sig, __LINE__,
-            ORA_MAKE_STRING(
-                "Job-manager token holds a blank, a quote, a backslash or a control character; no command line "
-                "is built"));
+        return op.Failure(ORA_MAKE_STRING(
+            "Job-manager token holds a blank, a quote, a backslash or a control character; no command line "
+            "is built"));
 
     unsigned long long mode = GetJobMode();
     std::string line;
@@ -134,11 +131,14 @@ TAVError OraBaseContext::FillCommandLineArgs()
             // The VSS bit changes how the peer runs the snapshot; a failed read
             // would silently send a line without it.
             OracleBackpack* subclient = GetOracleBackpack();
-            const ValueReads reads(op, sig, ctxfail::c_subclientOption);
-            if (subclient && ValueReads::Failed(subclient->isAllowVssForSnapbackup(allowVss, nullptr)))
-                return reads.Unread(__LINE__, "isAllowVssForSnapbackup");
+            if (subclient) {
+                if (TAVError e =
+                        op.Read(subclient->isAllowVssForSnapbackup(allowVss, nullptr), "isAllowVssForSnapbackup");
+                    e.IsError())
+                    return e;
+            }
             if (allowVss) {
-                ORA_DEBUG(Ev(), tag, "Doing VSS backup");
+                ORA_DEBUG(Ev(), op.Tag(), "Doing VSS backup");
                 AddJobMode(eJmVss);
                 mode = GetJobMode();
             }
@@ -167,15 +167,14 @@ TAVError OraBaseContext::FillCommandLineArgs()
         line += c_wordVhOffline;
 
     if (line.size() >= sizeof(m_clientCmdLine))
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Client command line of %zu characters is longer than %zu", line.size(),
-                                             sizeof(m_clientCmdLine) - 1));
+        return op.Failure(ORA_MAKE_STRING("Client command line of %zu characters is longer than %zu", line.size(),
+                                          sizeof(m_clientCmdLine) - 1));
     std::memcpy(m_clientCmdLine, line.c_str(), line.size() + 1);
 
     std::string logged = line;
     if (tokenAt != std::string::npos)
         logged.replace(tokenAt, token.size(), systemword::c_hiddenToken);
-    ORA_DEBUG(Ev(), tag, "m_clientCommandLine = [%s]", logged);
+    ORA_DEBUG(Ev(), op.Tag(), "m_clientCommandLine = [%s]", logged);
     return TAVError::Success();
 }
 
@@ -183,20 +182,19 @@ char** OraBaseContext::CommandLineToArgv(int& count) { return ::CommandLineToArg
 
 TAVError OraBaseContext::GetConfigureChannelParamFile(char* buffer, size_t length)
 {
-    static const char* const sig = "TAVError OraBaseContext::GetConfigureChannelParamFile(char*, size_t)";
-    static const char* const op = "GetConfigureChannelParamFile";
+    const OperationFailures op("OraBaseContext::GetConfigureChannelParamFile",
+                               "TAVError OraBaseContext::GetConfigureChannelParamFile(char*, size_t)");
     if (GetTrelvanBaseTempPath(buffer, length) != 0) {
         EvMessageContainer message;
         message.SetMessageID(c_evTempDirFailed, true);
-        return ctxfail::Message(false, op, sig, __LINE__, message, c_tempDirFailed);
+        return op.UnreportedMessage(message, c_tempDirFailed);
     }
     const size_t used = std::strlen(buffer);
     const int appended = std::snprintf(buffer + used, length - used, c_channelFileFormat, GetJobId());
     if (appended < 0 || static_cast<size_t>(appended) >= length - used) {
         // A cut name would point the channels at another job's file.
         buffer[0] = '\0';
-        return ctxfail::Text(false, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Channel parameter file name does not fit in %zu bytes", length));
+        return op.Unreported(ORA_MAKE_STRING("Channel parameter file name does not fit in %zu bytes", length));
     }
     return TAVError::Success();
 }

@@ -19,22 +19,13 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
+#include "context/OperationFailures.h"
 #include "context/RacNodeStatus.h"
-#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "orainfo/OraInfoBase.h"
 
 namespace {
-
-const char* const c_tag = "OraBaseContext::LoadDupTargetProperties";
-const char* const c_sig = "TAVError OraBaseContext::LoadDupTargetProperties(unsigned long&)";
-const char* const c_op = "LoadDupTargetProperties";
-
-const char* const c_byDbNameTag = "OraBaseContext::GetInstanceIdFromDBName";
-const char* const c_byDbNameSig =
-    "TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long, unsigned long, std::string, unsigned long&)";
-const char* const c_byDbNameOp = "GetInstanceIdFromDBName";
 
 using namespace taskopt::restore;
 
@@ -50,13 +41,55 @@ using ctxfail::c_restoreOption;
 
 // A value the records do not hold is judged below; one whose query failed
 // would set up the duplicate with something nobody chose.
-const ValueReads c_reads(c_op, c_sig, c_instanceProperty);
-const ValueReads c_byDbNameReads(c_byDbNameOp, c_byDbNameSig, c_instanceProperty);
+const OperationFailures c_dup("OraBaseContext::LoadDupTargetProperties",
+                              "TAVError OraBaseContext::LoadDupTargetProperties(unsigned long&)", c_instanceProperty);
+const OperationFailures c_byDbName(
+    "OraBaseContext::GetInstanceIdFromDBName",
+    "TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long, unsigned long, std::string, unsigned long&)",
+    c_instanceProperty);
 
-TAVError TooLong(int line, const std::string& whose)
+TAVError TooLong(const std::string& whose, int line = __builtin_LINE())
 {
-    return c_reads.Failure(line, ORA_MAKE_STRING("Stored password of %s is longer than %d characters", whose.c_str(),
-                                                 static_cast<int>(ctxpwd::c_bufferSize - 1)));
+    return c_dup.Failure(ORA_MAKE_STRING("Stored password of %s is longer than %d characters", whose.c_str(),
+                                         static_cast<int>(ctxpwd::c_bufferSize - 1)),
+                         line);
+}
+
+// The duplicate's target on a RAC client: the first node that serves.
+TAVError RacTarget(EvEvent& event, long instanceId, bool wallet, const std::string& dupName,
+                   DuplicateTargetProp_t& target)
+{
+    std::vector<OracleRacInstanceInfo> nodes;
+    OracleRacInstance racInstance;
+    if (racInstance.getRacInstanceList(instanceId, nodes) != 0) {
+        ORA_DEBUG(event, c_dup.Tag(), "Unable to get RAC Instance List for instance Id = %ld", instanceId);
+        return c_dup.Failure(ORA_MAKE_STRING("Unable to get node list for the RAC instance"));
+    }
+    const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
+    if (!chosen)
+        return c_dup.Failure(ORA_MAKE_STRING(" Not found valid RAC instance to do duplicate. Please make sure at least "
+                                             "once instance is OPEN/MOUNTED mode and resume the job"));
+    const OracleRacInstanceInfo& node = *chosen;
+    ORA_DEBUG(event, c_dup.Tag(), "Using RAC instance %s as target forduplicate operation", node.m_instanceName);
+    if (node.m_instanceName.empty() || (!wallet && node.m_connectUser.empty()))
+        return c_dup.Failure(ORA_MAKE_STRING("Target instance User AND/OR SID is empty"));
+
+    target.m_targetName = dupName;
+    target.m_connectUser = node.m_connectUser;
+    SecretText plain;
+    const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, ctxpwd::c_bufferSize, plain);
+    if (outcome == ctxpwd::eTooLong)
+        return TooLong("target " + node.m_instanceName);
+    if (outcome == ctxpwd::eNotDeciphered)
+        return c_dup.Failure(ORA_MAKE_STRING(c_nodeDecipherFailed, node.m_instanceName));
+    if (outcome == ctxpwd::eDecipheredEmpty)
+        return c_dup.Failure(ORA_MAKE_STRING(
+            "Target instance Password decryption failed. Check target %s password is not empty", node.m_instanceName));
+    target.m_connectPassword = std::move(plain);
+    target.m_service = node.m_connectService;
+    target.m_sid = node.m_instanceName;
+    target.m_detailsGiven = true;
+    return TAVError::Success();
 }
 
 }  // namespace
@@ -65,33 +98,43 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
 {
     OracleInstance* instance = GetOracleInstance();
     bool wallet = GetWalletAuthentication();
-    if (instance && ValueReads::Failed(instance->getWalletAuthentication(wallet)))
-        return c_reads.Unread(__LINE__, "getWalletAuthentication");
+    if (instance) {
+        if (TAVError e = c_dup.Read(instance->getWalletAuthentication(wallet), "getWalletAuthentication"); e.IsError())
+            return e;
+    }
     SetWalletAuthentication(wallet);
     if (wallet)
-        ORA_DEBUG(Ev(), c_tag, "Wallet authentication enabled on the target");
+        ORA_DEBUG(Ev(), c_dup.Tag(), "Wallet authentication enabled on the target");
 
     std::string dupName;
-    if (m_rstTask && ValueReads::Failed(m_rstTask->getStringOption(c_optDuplicateName, dupName)))
-        return c_reads.Unread(__LINE__, c_restoreOption, "duplicate database name");
+    if (m_rstTask) {
+        if (TAVError e = c_dup.Read(m_rstTask->getStringOption(c_optDuplicateName, dupName), c_restoreOption,
+                                    "duplicate database name");
+            e.IsError())
+            return e;
+    }
     if (dupName.empty())
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Duplicate DB name is empty"));
+        return c_dup.Failure(ORA_MAKE_STRING("Duplicate DB name is empty"));
 
     m_dupTargetProp.reset(new DuplicateTargetProp_t());
     DuplicateTargetProp_t& target = *m_dupTargetProp;
     target.m_detailsGiven = true;
 
     uint64_t taskId = dstInstanceId;
-    if (m_rstTask && ValueReads::Failed(m_rstTask->getDestInstanceId(taskId)))
-        return c_reads.Unread(__LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
+    if (m_rstTask) {
+        if (TAVError e = c_dup.Read(m_rstTask->getDestInstanceId(taskId), ctxfail::c_restoreTaskValue,
+                                    "destination instance id");
+            e.IsError())
+            return e;
+    }
     dstInstanceId = static_cast<unsigned long>(taskId);
     if (dstInstanceId == 0) {
         int64_t found = 0;
         InstanceByName byName;
         const int byNameAnswer =
             byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dupName, found);
-        if (byNameAnswer < 0)
-            return c_reads.Unread(__LINE__, "instance", dupName.c_str());
+        if (TAVError e = c_dup.Read(byNameAnswer, "instance", dupName.c_str()); e.IsError())
+            return e;
         if (byNameAnswer != 1) {
             unsigned long byDbName = 0;
             const TAVError byDbNameError = GetInstanceIdFromDBName(static_cast<unsigned long>(m_dstClientId),
@@ -100,7 +143,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
             if (byDbNameError.IsError() && byDbNameError.IsSetJPR())
                 return TAVError(byDbNameError, false);
             if (byDbNameError.IsError()) {
-                ORA_DEBUG(Ev(), c_tag, "Unable to get instanceId with client=%ld appType=%d instanceName=%s",
+                ORA_DEBUG(Ev(), c_dup.Tag(), "Unable to get instanceId with client=%ld appType=%d instanceName=%s",
                           m_dstClientId, static_cast<int>(KY_APPTYPE_ORACLE), dupName);
                 target = DuplicateTargetProp_t();
                 target.m_targetName = dupName;
@@ -112,87 +155,63 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         dstInstanceId = static_cast<unsigned long>(found);
     }
 
-    ORA_DEBUG(Ev(), c_tag, "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId), dupName);
+    ORA_DEBUG(Ev(), c_dup.Tag(), "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId), dupName);
     if (dstInstanceId == 0 || static_cast<long>(dstInstanceId) == GetInstanceId())
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Duplicate restore instance is same as source instance"));
+        return c_dup.Failure(ORA_MAKE_STRING("Duplicate restore instance is same as source instance"));
 
     // Only logged here: the cross-instance rule reads the option for what the job does.
     int32_t dataMasking = 0;
     if (m_rstTask)
         m_rstTask->getIntOption(c_optDataMasking, dataMasking);
     if (dataMasking != 0)
-        ORA_DEBUG(Ev(), c_tag, "Duplicate with Data masking:set destination instance %ld name %s",
+        ORA_DEBUG(Ev(), c_dup.Tag(), "Duplicate with Data masking:set destination instance %ld name %s",
                   static_cast<long>(dstInstanceId), dupName);
 
-    if (instance && ValueReads::Failed(instance->getOracleBackupRole(target.m_backupRole)))
-        return c_reads.Unread(__LINE__, "getOracleBackupRole");
+    if (instance) {
+        if (TAVError e = c_dup.Read(instance->getOracleBackupRole(target.m_backupRole), "getOracleBackupRole");
+            e.IsError())
+            return e;
+    }
 
     bool racClient = false;
     if (m_client && m_client->isRacClient(racClient) != 0)
-        return c_reads.Unread(__LINE__, ctxfail::c_clientProperty, "isRacClient");
-    const bool rac = m_client && racClient;
-    if (rac) {
-        std::vector<OracleRacInstanceInfo> nodes;
-        OracleRacInstance racInstance;
-        if (racInstance.getRacInstanceList(GetInstanceId(), nodes) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Unable to get RAC Instance List for instance Id = %ld", GetInstanceId());
-            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Unable to get node list for the RAC instance"));
-        }
-        const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
-        if (!chosen)
-            return c_reads.Failure(
-                __LINE__, ORA_MAKE_STRING(" Not found valid RAC instance to do duplicate. Please make sure at least "
-                                          "once instance is OPEN/MOUNTED mode and resume the job"));
-        const OracleRacInstanceInfo& node = *chosen;
-        ORA_DEBUG(Ev(), c_tag, "Using RAC instance %s as target forduplicate operation", node.m_instanceName);
-        if (node.m_instanceName.empty() || (!wallet && node.m_connectUser.empty()))
-            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Target instance User AND/OR SID is empty"));
-
-        target.m_targetName = dupName;
-        target.m_connectUser = node.m_connectUser;
-        SecretText plain;
-        const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, ctxpwd::c_bufferSize, plain);
-        if (outcome == ctxpwd::eTooLong)
-            return TooLong(__LINE__, "target " + node.m_instanceName);
-        if (outcome == ctxpwd::eNotDeciphered)
-            return c_reads.Failure(__LINE__, ORA_MAKE_STRING(c_nodeDecipherFailed, node.m_instanceName));
-        if (outcome == ctxpwd::eDecipheredEmpty)
-            return c_reads.Failure(
-                __LINE__,
-                ORA_MAKE_STRING("Target instance Password decryption failed. Check target %s password is not empty",
-                                node.m_instanceName));
-        target.m_connectPassword = std::move(plain);
-        target.m_service = node.m_connectService;
-        target.m_sid = node.m_instanceName;
-        target.m_detailsGiven = true;
+        return c_dup.Unread(ctxfail::c_clientProperty, "isRacClient");
+    if (m_client && racClient) {
+        if (TAVError e = RacTarget(Ev(), GetInstanceId(), wallet, dupName, target); e.IsError())
+            return e;
     } else {
         std::string sid, user;
-        if (instance && ValueReads::Failed(instance->getInstanceName(sid)))
-            return c_reads.Unread(__LINE__, "getInstanceName");
-        if (instance && ValueReads::Failed(instance->getConnectUser(user)))
-            return c_reads.Unread(__LINE__, "getConnectUser");
+        if (instance) {
+            if (TAVError e = c_dup.Read(instance->getInstanceName(sid), "getInstanceName"); e.IsError())
+                return e;
+            if (TAVError e = c_dup.Read(instance->getConnectUser(user), "getConnectUser"); e.IsError())
+                return e;
+        }
         if (sid.empty())
-            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Target instance SID is empty"));
+            return c_dup.Failure(ORA_MAKE_STRING("Target instance SID is empty"));
         if (!wallet && user.empty())
-            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Target instance User is empty"));
+            return c_dup.Failure(ORA_MAKE_STRING("Target instance User is empty"));
         SecretText password;
         if (!user.empty() && user != OracleProp_t::c_osAuthUser) {
             std::string stored;
-            if (instance && ValueReads::Failed(instance->getConnectPassword(stored)))
-                return c_reads.Unread(__LINE__, "getConnectPassword");
+            if (instance) {
+                if (TAVError e = c_dup.Read(instance->getConnectPassword(stored), "getConnectPassword"); e.IsError())
+                    return e;
+            }
             const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, password);
             if (outcome == ctxpwd::eTooLong)
-                return TooLong(__LINE__, "the target instance");
+                return TooLong("the target instance");
             if (outcome == ctxpwd::eNotDeciphered)
-                return c_reads.Failure(__LINE__, ORA_MAKE_STRING(c_instanceDecipherFailed));
+                return c_dup.Failure(ORA_MAKE_STRING(c_instanceDecipherFailed));
             if (outcome == ctxpwd::eDecipheredEmpty)
-                return c_reads.Failure(__LINE__,
-                                       ORA_MAKE_STRING("Target instance Password decryption failed. Check your target "
-                                                       "password is not empty"));
+                return c_dup.Failure(ORA_MAKE_STRING("Target instance Password decryption failed. Check your target "
+                                                     "password is not empty"));
         }
         std::string service;
-        if (instance && ValueReads::Failed(instance->getConnectService(service)))
-            return c_reads.Unread(__LINE__, "getConnectService");
+        if (instance) {
+            if (TAVError e = c_dup.Read(instance->getConnectService(service), "getConnectService"); e.IsError())
+                return e;
+        }
         target.m_targetName = dupName;
         target.m_connectUser = user;
         target.m_connectPassword = std::move(password);
@@ -200,8 +219,8 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         target.m_sid = sid;
     }
 
-    ORA_DEBUG(Ev(), c_tag, "duplicate to :%s, target details provided", target.m_targetName);
-    ORA_DEBUG(Ev(), c_tag, " Target  SID = %s User = %s Password = *** service = %s Role = %s", target.m_sid,
+    ORA_DEBUG(Ev(), c_dup.Tag(), "duplicate to :%s, target details provided", target.m_targetName);
+    ORA_DEBUG(Ev(), c_dup.Tag(), " Target  SID = %s User = %s Password = *** service = %s Role = %s", target.m_sid,
               target.m_connectUser, target.m_service, target.m_backupRole == c_sysbackupRole ? "SYSBACKUP" : "SYSDBA");
     return TAVError::Success();
 }
@@ -214,22 +233,22 @@ TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long clientId, unsigne
     ClientApplicationList list;
     if (list.getInstanceList(ids, names, GetFendralId(), clientId, static_cast<KYAppType>(appType), nullptr,
                              c_instanceListFlags) != 0) {
-        ORA_DEBUG(Ev(), c_byDbNameTag, "ClientApplicationList::getInstanceList(fendralId=%ld, clientId=%lu,appType=%lu",
-                  GetFendralId(), clientId, appType);
-        return ctxfail::Text(true, c_byDbNameOp, c_byDbNameSig, __LINE__,
-                             ORA_MAKE_STRING("Error communicating with Varnhub to get instance details"));
+        ORA_DEBUG(Ev(), c_byDbName.Tag(),
+                  "ClientApplicationList::getInstanceList(fendralId=%ld, clientId=%lu,appType=%lu", GetFendralId(),
+                  clientId, appType);
+        return c_byDbName.Failure(ORA_MAKE_STRING("Error communicating with Varnhub to get instance details"));
     }
     for (int64_t id : ids) {
         OracleInstance candidate(id);
         std::string name;
-        ORA_READ_OR_RETURN(c_byDbNameReads, candidate.getDatabaseName(name), "getDatabaseName");
+        if (TAVError e = c_byDbName.Read(candidate.getDatabaseName(name), "getDatabaseName"); e.IsError())
+            return e;
         if (name == dbName) {
             instanceId = static_cast<unsigned long>(id);
-            ORA_DEBUG(Ev(), c_byDbNameTag, "Found instance Id = %lu", instanceId);
+            ORA_DEBUG(Ev(), c_byDbName.Tag(), "Found instance Id = %lu", instanceId);
             return TAVError::Success();
         }
     }
-    return ctxfail::Text(false, c_byDbNameOp, c_byDbNameSig, __LINE__,
-                         ORA_MAKE_STRING(" Not found any instance for %s dbname and appType %luunder client %lu",
-                                         dbName, appType, clientId));
+    return c_byDbName.Unreported(ORA_MAKE_STRING(
+        " Not found any instance for %s dbname and appType %luunder client %lu", dbName, appType, clientId));
 }

@@ -5,6 +5,7 @@
 
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
+#include "context/OperationFailures.h"
 #include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
@@ -21,7 +22,8 @@ const char* const c_objListLogsBackup = "A F";
 
 TAVError OraBaseContext::Initialize(ContextInitType_t initType)
 {
-    const char* tag = "OraBaseContext::Initialize";
+    const OperationFailures op("OraBaseContext::Initialize",
+                               "virtual TAVError OraBaseContext::Initialize(ContextInitType_t)");
     SetInitType(initType);
     AllocateOracleProp();
     if (!m_initialized)
@@ -29,11 +31,11 @@ TAVError OraBaseContext::Initialize(ContextInitType_t initType)
 
     if (GetJobId() != 0) {
         Ev().setJobId(static_cast<uint64_t>(GetJobId()));
-        ORA_DEBUG(Ev(), tag, "request for job: %lld", GetJobId());
+        ORA_DEBUG(Ev(), op.Tag(), "request for job: %lld", GetJobId());
     }
 
     if (initType == eContextInitBasic || m_restoreObjectsLoaded || m_initialized) {
-        ORA_DEBUG_LVL(Ev(), tag, 3, "context initialize basic or already done");
+        ORA_DEBUG_LVL(Ev(), op.Tag(), 3, "context initialize basic or already done");
         if (GetJobMode() & (eJmCommandLine | eJmExecutableMode))
             m_initialized = true;
         return TAVError::Success();
@@ -46,7 +48,7 @@ TAVError OraBaseContext::Initialize(ContextInitType_t initType)
     if (!IsVarnhubLessOscDiskBackupMode()) {
         TAVError err = InitAppMgrObjects();
         if (err.IsError()) {
-            ORA_DEBUG(Ev(), tag, "app manager objects initialize failed");
+            ORA_DEBUG(Ev(), op.Tag(), "app manager objects initialize failed");
             return TAVError(err, false);
         }
         RecordUtcOffset();
@@ -131,18 +133,18 @@ int OraBaseContext::ReadClientHooks()
 
 TAVError OraBaseContext::InitTaskObj()
 {
-    const char* tag = "OraBaseContext::InitTaskObj";
+    const OperationFailures op("OraBaseContext::InitTaskObj", "TAVError OraBaseContext::InitTaskObj()");
     const unsigned long long mode = GetJobMode();
 
     if (!(mode & (eJmBackup | eJmDiscover | eJmRestore))) {
-        ORA_DEBUG_LVL(Ev(), tag, 5, "no task objects initialized");
+        ORA_DEBUG_LVL(Ev(), op.Tag(), 5, "no task objects initialized");
         return TAVError::Success();
     }
 
     if (mode & eJmBackup) {
         const unsigned long long subTaskId = Priv().m_subTaskId;
         const bool subTaskJob = (mode & eJmOscDiskBackup) && (mode & eJmLogsPhase) && subTaskId != 0;
-        ORA_DEBUG_LVL(Ev(), tag, 3, "creating backup task mgr object for %lld  %d",
+        ORA_DEBUG_LVL(Ev(), op.Tag(), 3, "creating backup task mgr object for %lld  %d",
                       subTaskJob ? static_cast<long long>(subTaskId) : GetJobId(), subTaskJob ? 1 : 0);
         if (subTaskJob)
             m_bkpTask.reset(new EvBkpTask(subTaskId ^ static_cast<unsigned long long>(GetSubclientId()), 1, nullptr));
@@ -152,13 +154,13 @@ TAVError OraBaseContext::InitTaskObj()
     }
 
     if (mode & eJmRestore) {
-        ORA_DEBUG(Ev(), tag, "creating restore task mgr object for %lld", GetJobId());
+        ORA_DEBUG(Ev(), op.Tag(), "creating restore task mgr object for %lld", GetJobId());
         if (!m_rstTask)
             m_rstTask.reset(new EvRstTask(static_cast<uint64_t>(GetJobId()), 0, nullptr, false));
         return TAVError::Success();
     }
 
-    ORA_DEBUG_LVL(Ev(), tag, 5, "no task objects initialized for discover");
+    ORA_DEBUG_LVL(Ev(), op.Tag(), 5, "no task objects initialized for discover");
     return TAVError::Success();
 }
 

@@ -12,7 +12,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "msg/App/MirrorlaneReplicationInfo.h"
@@ -21,16 +21,13 @@
 
 namespace {
 
-const char* const c_tag = "OraBaseContext::QueryBackupPiecesForMirrorlane";
-const char* const c_sig = "TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()";
-
 using namespace taskopt::mirrorlane;
 const int32_t c_querySync = 2;
-const char* const c_op = "QueryBackupPiecesForMirrorlane";
 
 // A synchronisation that could not read its state would apply another set of
 // backups than the one the standby lacks (or none, and end as a success).
-const ValueReads c_reads(c_op, c_sig, ctxfail::c_restoreOption);
+const OperationFailures c_mirror("OraBaseContext::QueryBackupPiecesForMirrorlane",
+                                 "TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()", ctxfail::c_restoreOption);
 
 }  // namespace
 
@@ -39,49 +36,64 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
     if (!m_rstTask)
         return TAVError::Success();
     bool mirrorlane = false;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optMirrorlane, mirrorlane, nullptr), "Mirrorlane restore");
+    if (TAVError e =
+            c_mirror.Read(m_rstTask->getBoolOption(c_optMirrorlane, mirrorlane, nullptr), "Mirrorlane restore");
+        e.IsError())
+        return e;
     if (!mirrorlane)
         return TAVError::Success();
     SetMirrorlaneFlag(true);
     bool standbySync = false;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optStandbySync, standbySync, nullptr),
-                       "standby synchronisation");
+    if (TAVError e =
+            c_mirror.Read(m_rstTask->getBoolOption(c_optStandbySync, standbySync, nullptr), "standby synchronisation");
+        e.IsError())
+        return e;
     SetIsStandBySync(standbySync);
     uint64_t baselineJob = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getInt64Option(c_optBaselineJob, baselineJob, nullptr), "baseline job");
+    if (TAVError e = c_mirror.Read(m_rstTask->getInt64Option(c_optBaselineJob, baselineJob, nullptr), "baseline job");
+        e.IsError())
+        return e;
     SetBaseLineJobIDForSync(static_cast<long long>(baselineJob));
     m_options &= ~static_cast<unsigned long>(eOptRestoreOption);
     SetOpenReadOnlyFlag(true);
 
     uint64_t dstInstanceId = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getDestInstanceId(dstInstanceId, nullptr), ctxfail::c_restoreTaskValue,
-                       "destination instance id");
+    if (TAVError e = c_mirror.Read(m_rstTask->getDestInstanceId(dstInstanceId, nullptr), ctxfail::c_restoreTaskValue,
+                                   "destination instance id");
+        e.IsError())
+        return e;
     uint64_t lastSyncTime = 0;
     if (dstInstanceId != 0) {
         OracleInstance destination(static_cast<long long>(dstInstanceId));
-        ORA_READ_OR_RETURN(c_reads, destination.getLastSyncTime(lastSyncTime, nullptr), ctxfail::c_instanceProperty,
-                           "getLastSyncTime");
+        if (TAVError e = c_mirror.Read(destination.getLastSyncTime(lastSyncTime, nullptr), ctxfail::c_instanceProperty,
+                                       "getLastSyncTime");
+            e.IsError())
+            return e;
     }
     // No record makes a baseline restore; a query that failed makes nothing.
     long long syncedJobId = 0;
     if (GetLastSyncedBkpJob(syncedJobId) == c_syncQueryFailed)
-        return c_reads.Unread(__LINE__, "Mirrorlane replication", "last synchronised job");
-    ORA_DEBUG(Ev(), c_tag, "Mirrorlane Restore: last Sync Time [%lu], last synced backup jobid [%lld]",
+        return c_mirror.Unread("Mirrorlane replication", "last synchronised job");
+    ORA_DEBUG(Ev(), c_mirror.Tag(), "Mirrorlane Restore: last Sync Time [%lu], last synced backup jobid [%lld]",
               static_cast<unsigned long>(lastSyncTime), syncedJobId);
     // Without a synchronised job there is nothing to be incremental to: a baseline.
     if (syncedJobId != 0) {
-        ORA_DEBUG(Ev(), c_tag, "This is an Incremental Mirrorlane Replication job");
+        ORA_DEBUG(Ev(), c_mirror.Tag(), "This is an Incremental Mirrorlane Replication job");
         SetLastSyncJobTime(static_cast<unsigned long>(lastSyncTime));
     }
 
     const int64_t now = KyGetTime();
     uint64_t copyPrec = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getCopyPrecedence(copyPrec, nullptr), ctxfail::c_restoreTaskValue,
-                       "copy precedence");
+    if (TAVError e = c_mirror.Read(m_rstTask->getCopyPrecedence(copyPrec, nullptr), ctxfail::c_restoreTaskValue,
+                                   "copy precedence");
+        e.IsError())
+        return e;
     int64_t taskAppType = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcAppType(taskAppType, nullptr), ctxfail::c_restoreTaskValue,
-                       "source application type");
-    ORA_LOG(3, c_sig, "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
+    if (TAVError e = c_mirror.Read(m_rstTask->getSrcAppType(taskAppType, nullptr), ctxfail::c_restoreTaskValue,
+                                   "source application type");
+        e.IsError())
+        return e;
+    ORA_LOG(3, c_mirror.Signature(), "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
     m_copyPrec = static_cast<int>(static_cast<uint32_t>(copyPrec));
 
     GetArchFileListByTimeArgs_t query;
@@ -98,7 +110,7 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
         query.m_dataType = archtype::c_any;
         query.m_queryKind = c_querySync;
     }
-    ORA_DEBUG(Ev(), c_tag,
+    ORA_DEBUG(Ev(), c_mirror.Tag(),
               "getArchFileListByTime args:appId %d clientId %d  instanceId %d appType %d copyPrec %d time=%lu",
               query.m_appId, query.m_clientId, query.m_instanceId, query.m_appType, query.m_copyPrecedence,
               static_cast<unsigned long>(now));
@@ -106,13 +118,13 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
     ArMgrClientAPI archiveManager;
     const int result = archiveManager.getArchFileListByTime(&query, &answer);
     if (result == 1)
-        ORA_DEBUG(Ev(), c_tag, " no archFiles found for given criteria");
+        ORA_DEBUG(Ev(), c_mirror.Tag(), " no archFiles found for given criteria");
     if (result != 0)
-        ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime returned %d ", result);
+        ORA_DEBUG(Ev(), c_mirror.Tag(), "getArchFileListByTime returned %d ", result);
     if (result != 0 && result != 1)
-        return ctxfail::Text(true, c_op, c_sig, __LINE__, ORA_MAKE_STRING("getArchFileListByTime failed"));
+        return c_mirror.Failure(ORA_MAKE_STRING("getArchFileListByTime failed"));
     if (answer.m_files.empty())
-        ORA_DEBUG(Ev(), c_tag, "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
+        ORA_DEBUG(Ev(), c_mirror.Tag(), "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
                   static_cast<long>(now));
     AddArchFileListForSync(&answer.m_files);
     TAVError err = GetOscBackupPieces(static_cast<long>(GetLastSyncJobTime()));
@@ -125,7 +137,7 @@ int OraBaseContext::GetLastSyncedBkpJob(long long& jobId)
 {
     typedef App::MirrorlaneReplicationInfo M;
     typedef KyEntities::SubtaskEntity S;
-    static const char* const tag = "::GetLastSyncedBkpJob";
+    const OperationFailures op("::GetLastSyncedBkpJob", "int OraBaseContext::GetLastSyncedBkpJob(long long&)");
     jobId = 0;
     const uint32_t taskId = m_rstTask ? m_rstTask->getTaskId() : 0;
     S subtask;
@@ -137,7 +149,7 @@ int OraBaseContext::GetLastSyncedBkpJob(long long& jobId)
     MirrorlaneReplication adapter;
     const int answer = adapter.getSiteReplication(request, replies, errorText, nullptr);
     if (answer != 0 || replies.empty()) {
-        ORA_DEBUG(Ev(), tag, "Failed to get site replication info %s for task id %d", errorText,
+        ORA_DEBUG(Ev(), op.Tag(), "Failed to get site replication info %s for task id %d", errorText,
                   static_cast<int>(taskId));
         return answer != 0 ? c_syncQueryFailed : -1;
     }
@@ -145,7 +157,7 @@ int OraBaseContext::GetLastSyncedBkpJob(long long& jobId)
     jobId = first.getint64(M::c_lastSyncedJobTag, M::c_classCheck, M::c_lastSyncedJobCheck);
     const int64_t replicationId = first.getint64(M::c_replicationIdTag, M::c_classCheck, M::c_replicationIdCheck);
     ORA_DEBUG(
-        Ev(), tag, "last restore time = %lu, replication id = %d  Last backup job id synced [%lld]",
+        Ev(), op.Tag(), "last restore time = %lu, replication id = %d  Last backup job id synced [%lld]",
         static_cast<unsigned long>(first.getint64(M::c_lastRestoreTimeTag, M::c_classCheck, M::c_lastRestoreTimeCheck)),
         static_cast<int32_t>(replicationId), jobId);
     SetReplicationId(static_cast<unsigned int>(replicationId));

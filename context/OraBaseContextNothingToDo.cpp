@@ -10,7 +10,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "jobmgr/KYJobClient.h"
@@ -27,9 +27,6 @@ using namespace taskopt::restore;
 using namespace taskopt::snapshot;
 
 using ctxfail::c_restoreOption;
-
-const ValueReads c_restoreReads("CheckIfNothingToRestore", "TAVError OraBaseContext::CheckIfNothingToRestore(bool&)",
-                                c_restoreOption);
 
 // The job's archive files of one type. A failed query answers no files, so
 // that the phase goes ahead; the caller logs the failure. Only a skip can
@@ -60,8 +57,8 @@ TAVError OraBaseContext::CheckIfNothingToDo(bool& goAhead)
 
 TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
 {
-    static const char* const tag = "OraBaseContext::CheckIfNothingToBackup";
-    static const char* const sig = "TAVError OraBaseContext::CheckIfNothingToBackup(bool&)";
+    const OperationFailures op("OraBaseContext::CheckIfNothingToBackup",
+                               "TAVError OraBaseContext::CheckIfNothingToBackup(bool&)");
     goAhead = false;
     const unsigned long long mode = GetJobMode();
     if (!(mode & (eJmBackup | eJmCommandTool)))
@@ -69,8 +66,7 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
 
     const bool logsPhase = (mode & eJmLogsPhase) != 0;
     if (!logsPhase && !(mode & eJmDataPhase))
-        return ctxfail::Text(true, "CheckIfNothingToBackup", sig, __LINE__,
-                             ORA_MAKE_STRING("Invalid job phase type received"));
+        return op.Failure(ORA_MAKE_STRING("Invalid job phase type received"));
 
     const bool preview = (mode & eJmPreview) != 0;
     const bool snapshot = (mode & eJmSnapshot) != 0;
@@ -92,32 +88,32 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
             goAhead = check.getint64(M::c_skipTag, M::c_classCheck, M::c_skipCheck) == 0;
         } else {
             // Only logged: the phase goes ahead, so nothing is left unbacked.
-            ORA_DEBUG(Ev(), tag, "Checking if phase to be skiped failed");
+            ORA_DEBUG(Ev(), op.Tag(), "Checking if phase to be skiped failed");
             goAhead = true;
         }
     }
 
     if (preview) {
         if (logsPhase)
-            ORA_DEBUG_LVL(Ev(), tag, 3, "preview, no checking for arch files");
+            ORA_DEBUG_LVL(Ev(), op.Tag(), 3, "preview, no checking for arch files");
         else
-            ORA_DEBUG_LVL(Ev(), tag, 3, "this is preview.. no check for arch files");
+            ORA_DEBUG_LVL(Ev(), op.Tag(), 3, "this is preview.. no check for arch files");
     } else if (logsPhase) {
         if (goAhead && snapshot && (GetAppType() == KY_APPTYPE_ORACLE || GetAppType() == KY_APPTYPE_ORACLE_RAC)) {
-            ORA_DEBUG(Ev(), tag, "getArchFileListForJob FDID=%ld , jobId=%lld fileType %d", GetFendralId(), GetJobId(),
-                      archtype::c_logs);
+            ORA_DEBUG(Ev(), op.Tag(), "getArchFileListForJob FDID=%ld , jobId=%lld fileType %d", GetFendralId(),
+                      GetJobId(), archtype::c_logs);
             std::vector<GetArchFileListForJobRetFD_t> files;
             const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), archtype::c_logs, files);
             if (result != 0) {
-                ORA_DEBUG(Ev(), tag, "ArMgrClientAPI::getArchFileListForJob() failed with error %d", result);
-                ORA_DEBUG(Ev(), tag, "therefore continuing with log backup");
+                ORA_DEBUG(Ev(), op.Tag(), "ArMgrClientAPI::getArchFileListForJob() failed with error %d", result);
+                ORA_DEBUG(Ev(), op.Tag(), "therefore continuing with log backup");
             }
             for (const auto& file : files) {
-                ORA_DEBUG_LVL(Ev(), tag, 6, "AFileId=%lu FileType=%lu isSnapData=[%s]",
+                ORA_DEBUG_LVL(Ev(), op.Tag(), 6, "AFileId=%lu FileType=%lu isSnapData=[%s]",
                               static_cast<unsigned long>(file.m_archFileId),
                               static_cast<unsigned long>(file.m_fileType), file.m_isSnapData ? "TRUE" : "FALSE");
                 if (file.m_isSnapData) {
-                    ORA_DEBUG(Ev(), tag, "Log destination already snapped Therefore skipping RMAN log phase");
+                    ORA_DEBUG(Ev(), op.Tag(), "Log destination already snapped Therefore skipping RMAN log phase");
                     goAhead = false;
                     break;
                 }
@@ -125,15 +121,15 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
         }
     } else {
         if ((goAhead && snapshot && GetAppType() == KY_APPTYPE_ORACLE) || GetAppType() == KY_APPTYPE_ORACLE_RAC) {
-            ORA_DEBUG_LVL(Ev(), tag, 2, "getArchFileListForJob() FDID=%ld jobId=%lld fileType=%d", GetFendralId(),
+            ORA_DEBUG_LVL(Ev(), op.Tag(), 2, "getArchFileListForJob() FDID=%ld jobId=%lld fileType=%d", GetFendralId(),
                           GetJobId(), archtype::c_snapMetadata);
             std::vector<GetArchFileListForJobRetFD_t> files;
             const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), archtype::c_snapMetadata, files);
             if (result != 0)
-                ORA_DEBUG(Ev(), tag, "getArchFileListForJob failed with error %d. Therefor continuing log backup",
+                ORA_DEBUG(Ev(), op.Tag(), "getArchFileListForJob failed with error %d. Therefor continuing log backup",
                           result);
             if (!files.empty()) {
-                ORA_DEBUG(Ev(), tag, "ArchiveIndex already done. Nothing to backup");
+                ORA_DEBUG(Ev(), op.Tag(), "ArchiveIndex already done. Nothing to backup");
                 goAhead = false;
             }
         }
@@ -141,18 +137,19 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
 
     const char* phase = (mode & eJmDataPhase) ? "DATA" : "LOGS";
     if (goAhead)
-        ORA_DEBUG(Ev(), tag, "Continue to backup for phase %s", phase);
+        ORA_DEBUG(Ev(), op.Tag(), "Continue to backup for phase %s", phase);
     else
-        ORA_DEBUG(Ev(), tag, "Nothing to backup for phase %s", phase);
+        ORA_DEBUG(Ev(), op.Tag(), "Nothing to backup for phase %s", phase);
     return TAVError::Success();
 }
 
 TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
 {
-    static const char* const tag = "OraBaseContext::CheckIfNothingToRestore";
+    const OperationFailures op("OraBaseContext::CheckIfNothingToRestore",
+                               "TAVError OraBaseContext::CheckIfNothingToRestore(bool&)", c_restoreOption);
     const unsigned long long mode = GetJobMode();
     if (!(mode & eJmRestore)) {
-        ORA_DEBUG(Ev(), tag, "not restore job");
+        ORA_DEBUG(Ev(), op.Tag(), "not restore job");
         return TAVError::Success();
     }
 
@@ -160,9 +157,10 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
     // task does not hold. A query that failed ends the check: taken as "not
     // asked for", it would skip the restore and the job would end as a success.
     TAVError unread;
-    auto readInt = [this, &unread](uint32_t id, const char* name, int32_t& value) {
-        if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(id, value)))
-            unread = c_restoreReads.Unread(__LINE__, name);
+    auto readInt = [this, &op, &unread](uint32_t id, const char* name, int32_t& value) {
+        if (!m_rstTask)
+            return true;
+        unread = op.Read(m_rstTask->getIntOption(id, value), name);
         return !unread.IsError();
     };
     const bool snapshot = (mode & eJmSnapshot) != 0;
@@ -176,7 +174,7 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         if (!readInt(c_optSnapValidate, "snapshot validate", validate))
             return unread;
         if (validate != 0) {
-            ORA_DEBUG(Ev(), tag, "Validate option for snap restore is not applicable.");
+            ORA_DEBUG(Ev(), op.Tag(), "Validate option for snap restore is not applicable.");
             goAhead = false;
             if (!(mode & eJmPreview) && m_jobObject)
                 m_jobObject->setPendingCauseAndEvent(c_evSnapValidateNotApplicable, pendingreason::c_severity, 0, false,
@@ -187,22 +185,17 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
 
     const bool ctrlPhase = (mode & eJmCtrlRestorePhase) != 0;
     if (!ctrlPhase && !(mode & eJmDataRestorePhase))
-        return c_restoreReads.Failure(__LINE__,
-                                      ORA_MAKE_STRING("Did not get either CTRL OR DATA PHASE for phase value"));
+        return op.Failure(ORA_MAKE_STRING("Did not get either CTRL OR DATA PHASE for phase value"));
 
     if (ctrlPhase) {
-        ORA_DEBUG(Ev(), tag, "checking restore for control files");
+        ORA_DEBUG(Ev(), op.Tag(), "checking restore for control files");
         int32_t value = 0;
         if (!readInt(c_optCtrlFile, "restore the control file", value))
             return unread;
-        if (value == 1) {
+        if (value != 1 && !readInt(c_optSpFile, "restore the SP file", value))
+            return unread;
+        if (value == 1)
             goAhead = true;
-        } else {
-            if (!readInt(c_optSpFile, "restore the SP file", value))
-                return unread;
-            if (value == 1)
-                goAhead = true;
-        }
 
         if (snapshot) {
             int32_t data = 0;
@@ -222,10 +215,13 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             if (recover != 0)
                 m_snapRecoverAsked = true;
             bool recoverByOracle = true;
-            if (m_rstTask && ValueReads::Failed(m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle)))
-                return c_restoreReads.Unread(__LINE__, "restore through the file-system agent");
+            if (m_rstTask)
+                unread = op.Read(m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle),
+                                 "restore through the file-system agent");
+            if (unread.IsError())
+                return unread;
             if (!goAhead && (m_snapshotKind == c_snapKindCopy || !recoverByOracle)) {
-                ORA_DEBUG(Ev(), tag,
+                ORA_DEBUG(Ev(), op.Tag(),
                           "User has chosen FS restore for recovery, therefore restoring logs  and continuing control "
                           "restore phase");
                 goAhead = true;
@@ -233,19 +229,19 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         }
 
         if (IsMirrorlaneRestore() && Priv().m_lastSyncJobTime != 0) {
-            ORA_DEBUG(Ev(), tag,
+            ORA_DEBUG(Ev(), op.Tag(),
                       "Mirrorlane job, do not restore control file. Continue with next phase. Last Sync Job Time %ld",
                       static_cast<long>(Priv().m_lastSyncJobTime));
             goAhead = false;
         }
     } else {
-        ORA_DEBUG(Ev(), tag, "checking if any thing to restore for data");
-        if (m_rstTask) {
-            uint64_t extended = Priv().m_extendedRestoreOptions;
-            ORA_READ_OR_RETURN(c_restoreReads, m_rstTask->getInt64Option(c_optExtendedOptions, extended),
-                               "extended restore options");
-            Priv().m_extendedRestoreOptions = extended;
-        }
+        ORA_DEBUG(Ev(), op.Tag(), "checking if any thing to restore for data");
+        uint64_t extended = Priv().m_extendedRestoreOptions;
+        if (m_rstTask)
+            unread = op.Read(m_rstTask->getInt64Option(c_optExtendedOptions, extended), "extended restore options");
+        if (unread.IsError())
+            return unread;
+        Priv().m_extendedRestoreOptions = extended;
         if (IsPDBClone()) {
             goAhead = true;
             return TAVError::Success();
@@ -265,7 +261,7 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             m_duplicate = true;
             m_dataRestoreGoAhead = true;
             goAhead = true;
-            ORA_DEBUG(Ev(), tag, "Duplicate ...");
+            ORA_DEBUG(Ev(), op.Tag(), "Duplicate ...");
             return TAVError::Success();
         }
         if (!readInt(c_optRestoreData, "ORACLEOPT_RESTORE_DATA", value))
@@ -277,13 +273,13 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         if (value == 1) {
             m_dataRestoreGoAhead = true;
             goAhead = true;
-            ORA_DEBUG(Ev(), tag, "continue to restore");
+            ORA_DEBUG(Ev(), op.Tag(), "continue to restore");
         } else {
             if (!readInt(c_optRestoreOther, "restore other files", value))
                 return unread;
             if (value == 1) {
                 goAhead = true;
-                ORA_DEBUG(Ev(), tag, "continue to restore");
+                ORA_DEBUG(Ev(), op.Tag(), "continue to restore");
             }
         }
     }
@@ -291,8 +287,8 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
     if (mode & eJmCommandTool)
         goAhead = true;
     if (goAhead)
-        ORA_DEBUG(Ev(), tag, "restore goes ahead");
+        ORA_DEBUG(Ev(), op.Tag(), "restore goes ahead");
     else
-        ORA_DEBUG(Ev(), tag, "Nothing To Restore for phase %s.", ctrlPhase ? "CTRL" : "DATA");
+        ORA_DEBUG(Ev(), op.Tag(), "Nothing To Restore for phase %s.", ctrlPhase ? "CTRL" : "DATA");
     return TAVError::Success();
 }

@@ -9,7 +9,7 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
-#include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "msg/TMMsg/OracleObjectRenameInfo.h"
@@ -22,29 +22,25 @@ using namespace taskopt::restore;
 
 TAVError OraBaseContext::PopulateRenameInfoDetails()
 {
-    static const char* const tag = "OraBaseContext::PopulateRenameInfoDetails";
-    static const char* const sig = "TAVError OraBaseContext::PopulateRenameInfoDetails()";
-    static const char* const op = "PopulateRenameInfoDetails";
+    const OperationFailures op("OraBaseContext::PopulateRenameInfoDetails",
+                               "TAVError OraBaseContext::PopulateRenameInfoDetails()");
 
     std::vector<std::string> texts;
     if (!m_rstTask || m_rstTask->getStringListOption(c_optPdbCloneList, texts) != 0)
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Internal: Failed to retrieve PDB clone option from restore task"));
+        return op.Failure(ORA_MAKE_STRING("Internal: Failed to retrieve PDB clone option from restore task"));
     if (texts.empty())
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Atleast one PDB to be selected to do PDB Clone"));
+        return op.Failure(ORA_MAKE_STRING("Atleast one PDB to be selected to do PDB Clone"));
 
     // Holders of an earlier list keep it.
     Priv().m_renameInfoList.reset(new std::vector<OracleRstRenameInfo>());
     std::vector<OracleRstRenameInfo>& renames = *Priv().m_renameInfoList;
     typedef TMMsg::OracleObjectRenameInfo M;
     for (const std::string& text : texts) {
-        ORA_LOG(6, sig, "PDB Clone XML str = [%s]", text);
+        ORA_LOG(6, op.Signature(), "PDB Clone XML str = [%s]", text);
         M message;
         if (message.unserialize(text) != 0) {
-            ORA_LOG(0, sig, "Failed to unserialize string [%s]", text);
-            return ctxfail::Text(true, op, sig, __LINE__,
-                                 ORA_MAKE_STRING("Failed to unserialize PDB clone restore task  option."));
+            ORA_LOG(0, op.Signature(), "Failed to unserialize string [%s]", text);
+            return op.Failure(ORA_MAKE_STRING("Failed to unserialize PDB clone restore task  option."));
         }
         renames.emplace_back();
         OracleRstRenameInfo& entry = renames.back();
@@ -56,7 +52,7 @@ TAVError OraBaseContext::PopulateRenameInfoDetails()
 
     TAVError aux = LoadAuxiliaryInstance();
     if (aux.IsError()) {
-        ORA_ERROR(Ev(), tag, "Loading auxiliary instance details failed.");
+        ORA_ERROR(Ev(), op.Tag(), "Loading auxiliary instance details failed.");
     } else if (m_tableRestoreOptions && m_oraProp) {
         TableRestoreOptions& options = *m_tableRestoreOptions;
         const OracleProp_t& destination = *m_oraProp;

@@ -6,7 +6,7 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 
@@ -18,14 +18,11 @@ const char* const c_sessionServerKey = "nDisableKYSessionServerMode";
 
 TAVError OraBaseContext::PrepareBaseContext()
 {
-    static const char* const tag = "OraBaseContext::PrepareBaseContext";
-    static const char* const sig = "TAVError OraBaseContext::PrepareBaseContext()";
-    static const char* const op = "PrepareBaseContext";
-    const ValueReads reads(op, sig, ctxfail::c_instanceProperty);
+    const OperationFailures op("OraBaseContext::PrepareBaseContext", "TAVError OraBaseContext::PrepareBaseContext()",
+                               ctxfail::c_instanceProperty);
 
     if (!m_initialized)
-        return ctxfail::Text(false, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Context not initialized but PrepareContext called"));
+        return op.Unreported(ORA_MAKE_STRING("Context not initialized but PrepareContext called"));
 
     // A missing value keeps the preset: the session server stays disabled.
     // The registry answers a failed read as a missing one, and the preset is
@@ -37,7 +34,7 @@ TAVError OraBaseContext::PrepareBaseContext()
         if (GetAppType() != KY_APPTYPE_SAP_ORACLE)
             SetKySessionServerMode(true);
     } else {
-        ORA_DEBUG(Ev(), tag, "nDisableKYSessionServerMode key = %lu\n",
+        ORA_DEBUG(Ev(), op.Tag(), "nDisableKYSessionServerMode key = %lu\n",
                   static_cast<unsigned long>(disableSessionServer));
     }
 
@@ -50,13 +47,13 @@ TAVError OraBaseContext::PrepareBaseContext()
         if (err.IsError())
             return TAVError(err, false);
         if (!(GetJobMode() & eJmSnapClone)) {
-            ORA_DEBUG(Ev(), tag, "Src Instance %ld Dest Instance %ld", GetInstanceId(), m_dstInstanceId);
-            ORA_DEBUG(Ev(), tag, "Loading destination instance... ");
+            ORA_DEBUG(Ev(), op.Tag(), "Src Instance %ld Dest Instance %ld", GetInstanceId(), m_dstInstanceId);
+            ORA_DEBUG(Ev(), op.Tag(), "Loading destination instance... ");
             err = LoadInstance();
             if (err.IsError())
                 return TAVError(err, false);
         } else {
-            ORA_DEBUG(Ev(), tag,
+            ORA_DEBUG(Ev(), op.Tag(),
                       "Src Instance %ld; This is a clone job or table restore- not looking for destination instance",
                       GetInstanceId());
         }
@@ -67,8 +64,7 @@ TAVError OraBaseContext::PrepareBaseContext()
         if (err.IsError())
             return TAVError(err, false);
         if (IsRevert() && !((GetJobMode() & eJmSnapshot) && m_snapshotKind == c_snapKindItself))
-            return ctxfail::Text(true, op, sig, __LINE__,
-                                 ORA_MAKE_STRING("Could not find SNAP job for revert restore operation"));
+            return op.Failure(ORA_MAKE_STRING("Could not find SNAP job for revert restore operation"));
     } else {
         TAVError err;
         if (m_lightOutBackup) {
@@ -76,7 +72,7 @@ TAVError OraBaseContext::PrepareBaseContext()
             if (err.IsError())
                 return TAVError(err, false);
         }
-        ORA_DEBUG(Ev(), tag, "load backup instances");
+        ORA_DEBUG(Ev(), op.Tag(), "load backup instances");
         err = LoadInstance();
         if (err.IsError())
             return TAVError(err, false);
@@ -91,11 +87,12 @@ TAVError OraBaseContext::PrepareBaseContext()
     // database; with one whose flag could not be read it counts as nothing.
     if (OracleInstance* oracle = GetOracleInstance()) {
         bool cdb = m_isCdb;
-        ORA_READ_OR_RETURN(reads, oracle->getCDBInstance(cdb, nullptr), "getCDBInstance");
+        if (TAVError e = op.Read(oracle->getCDBInstance(cdb, nullptr), "getCDBInstance"); e.IsError())
+            return e;
         m_isCdb = cdb;
     }
     if ((GetJobMode() & eJmBackup) && !m_isCdb && IsImageCopyBkp()) {
-        ORA_LOG(0, sig, " Image Copy backups do TableBrowse backup");
+        ORA_LOG(0, op.Signature(), " Image Copy backups do TableBrowse backup");
         AddJobMode(eJmTableBrowse);
     }
     return TAVError::Success();

@@ -8,7 +8,7 @@
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/SystemName.h"
-#include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 #include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
@@ -96,9 +96,8 @@ bool AskedFor(const std::string& name)
 
 TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
 {
-    static const char* const tag = "OraBaseContext::SyncRegKeysFromVarnhubToClient";
-    static const char* const sig = "TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()";
-    static const char* const op = "SyncRegKeysFromVarnhubToClient";
+    const OperationFailures op("OraBaseContext::SyncRegKeysFromVarnhubToClient",
+                               "TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()");
 
     if (GetAppType() == KY_APPTYPE_SAP_HANA)
         return TAVError::Success();
@@ -106,14 +105,14 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
     KYPlatformInfo platform;
     std::string syncSwitch;
     if (platform.getString(c_syncSwitchSection, c_syncSwitchName, &syncSwitch) == 0) {
-        ORA_DEBUG(Ev(), tag, "Fetch value for key [%s] failed. May be first job on client", c_syncSwitchName);
+        ORA_DEBUG(Ev(), op.Tag(), "Fetch value for key [%s] failed. May be first job on client", c_syncSwitchName);
         syncSwitch.clear();
     }
-    ORA_DEBUG_LVL(Ev(), tag, 3, "key=[%s]", syncSwitch);
+    ORA_DEBUG_LVL(Ev(), op.Tag(), 3, "key=[%s]", syncSwitch);
     if (!syncSwitch.empty() && syncSwitch != "y" && syncSwitch != "Y")
         return TAVError::Success();
 
-    ORA_DEBUG_LVL(Ev(), tag, 9, "Syncing registry keys from Varnhub");
+    ORA_DEBUG_LVL(Ev(), op.Tag(), 9, "Syncing registry keys from Varnhub");
     typedef Tav::RegKey Key;
     typedef Tav::RegKeyList List;
     List request;
@@ -127,9 +126,9 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
 
     TavBackup server;
     if (server.fetchRegKeys(static_cast<uint32_t>(GetAppType()), GetJobId(), request) != 0)
-        return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING("Fetching registry keys from Varnhub failed"));
+        return op.Failure(ORA_MAKE_STRING("Fetching registry keys from Varnhub failed"));
 
-    ORA_DEBUG_LVL(Ev(), tag, 9, "creating sync'ed registry keys under [%s] section", m_regSectionName);
+    ORA_DEBUG_LVL(Ev(), op.Tag(), 9, "creating sync'ed registry keys under [%s] section", m_regSectionName);
     const CNMessageList* answer = static_cast<const List&>(request).getlistobject(
         List::c_keysField, List::c_keysTag, List::c_classCheck, List::c_keysCheck);
     if (answer) {
@@ -141,30 +140,29 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
             const std::string value =
                 entry.getstring(Key::c_valueField, Key::c_valueTag, Key::c_classCheck, Key::c_valueCheck);
             if (!AskedFor(name)) {
-                ORA_ERROR(Ev(), tag, c_refusedName, ShownText::Of(name, c_printedNameMax));
+                ORA_ERROR(Ev(), op.Tag(), c_refusedName, ShownText::Of(name, c_printedNameMax));
                 continue;
             }
             if (SystemName::HoldsControl(value)) {
-                ORA_ERROR(Ev(), tag, c_refusedControl, name);
+                ORA_ERROR(Ev(), op.Tag(), c_refusedControl, name);
                 continue;
             }
             const size_t longest = ValueBuffer(name) - 1;
             if (value.size() > longest) {
-                ORA_ERROR(Ev(), tag, c_refusedLength, name, longest);
+                ORA_ERROR(Ev(), op.Tag(), c_refusedLength, name, longest);
                 continue;
             }
-            ORA_DEBUG_LVL(Ev(), tag, 6, "got key [%s] value [%s]", name, value);
+            ORA_DEBUG_LVL(Ev(), op.Tag(), 6, "got key [%s] value [%s]", name, value);
             if (platform.setString(m_regSectionName, name, value.c_str(), value.size()) == 0)
-                ORA_DEBUG(Ev(), tag, "Error in creating registry key [%s] value [%s]", name, value);
+                ORA_DEBUG(Ev(), op.Tag(), "Error in creating registry key [%s] value [%s]", name, value);
         }
     }
 
-    ORA_DEBUG_LVL(Ev(), tag, 9, "setting key [%s]", c_syncSwitchName);
+    ORA_DEBUG_LVL(Ev(), op.Tag(), 9, "setting key [%s]", c_syncSwitchName);
     if (platform.setString(c_syncSwitchSection, c_syncSwitchName, c_syncSwitchDone, 1) == 0) {
-        ORA_DEBUG(Ev(), tag, "Registry keys synced,but error while setting [%s] to [%s]", c_syncSwitchName,
+        ORA_DEBUG(Ev(), op.Tag(), "Registry keys synced,but error while setting [%s] to [%s]", c_syncSwitchName,
                   c_syncSwitchDone);
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Updating Oracle registry keys from Varnhub to client failed"));
+        return op.Failure(ORA_MAKE_STRING("Updating Oracle registry keys from Varnhub to client failed"));
     }
     return TAVError::Success();
 }

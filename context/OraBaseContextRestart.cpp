@@ -7,7 +7,7 @@
 #include "common/MakeString.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
-#include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 
 namespace {
@@ -17,11 +17,11 @@ const int64_t c_instanceQueryFlag = 1;
 
 TAVError OraBaseContext::GetLastArchFileNameOfJob()
 {
-    static const char* const tag = "OraBaseContext::GetLastArchFileNameOfJob";
-    static const char* const sig = "TAVError OraBaseContext::GetLastArchFileNameOfJob()";
+    const OperationFailures op("OraBaseContext::GetLastArchFileNameOfJob",
+                               "TAVError OraBaseContext::GetLastArchFileNameOfJob()");
     const unsigned long long mode = GetJobMode();
     if (mode & eJmPreview) {
-        ORA_DEBUG_LVL(Ev(), tag, 3, "this is preview, no need to check for arch files");
+        ORA_DEBUG_LVL(Ev(), op.Tag(), 3, "this is preview, no need to check for arch files");
         m_restartMode = false;
         return TAVError::Success();
     }
@@ -31,21 +31,20 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     query.m_jobId = GetJobId();
     const int32_t fileType = (mode & eJmDataPhase) ? archtype::c_data : archtype::c_logs;
     query.m_fileTypes.push_back(fileType);
-    ORA_DEBUG_LVL(Ev(), tag, 3, "arMgr.getArchFileListForJob parameters:fendralId [%ld],jobId [%lu] fileType [%d]",
+    ORA_DEBUG_LVL(Ev(), op.Tag(), 3, "arMgr.getArchFileListForJob parameters:fendralId [%ld],jobId [%lu] fileType [%d]",
                   GetFendralId(), static_cast<unsigned long>(GetJobId()), fileType);
     ArMgrClientAPI archiveManager;
     std::vector<GetArchFileListForJobRetFD_t> files;
     const int answer = archiveManager.getArchFileListForJob(&query, &files);
     if (answer == ArMgrClientAPI::c_nothingMatched) {
-        ORA_DEBUG_LVL(Ev(), tag, 2, "No archive files found for the job [%lld]", GetJobId());
+        ORA_DEBUG_LVL(Ev(), op.Tag(), 2, "No archive files found for the job [%lld]", GetJobId());
         m_restartMode = false;
         return TAVError::Success();
     }
     if (answer != 0)
-        return ctxfail::Text(true, "GetLastArchFileNameOfJob", sig, __LINE__,
-                             ORA_MAKE_STRING("Cannot locate archive file information for job from Varnhub"));
+        return op.Failure(ORA_MAKE_STRING("Cannot locate archive file information for job from Varnhub"));
     if (files.empty()) {
-        ORA_DEBUG_LVL(Ev(), tag, 3, "ArchFile list is empty.isRestartMode=FALSE");
+        ORA_DEBUG_LVL(Ev(), op.Tag(), 3, "ArchFile list is empty.isRestartMode=FALSE");
         m_restartMode = false;
         return TAVError::Success();
     }
@@ -61,7 +60,7 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     }
     m_lastArchFileName = chosen->m_name;
     m_restartMode = true;
-    ORA_DEBUG(Ev(), tag, "set restartmode = true, last afile = %s, filetype = %lu", chosen->m_name,
+    ORA_DEBUG(Ev(), op.Tag(), "set restartmode = true, last afile = %s, filetype = %lu", chosen->m_name,
               static_cast<unsigned long>(chosen->m_fileType));
     if (chosen->m_fileType != static_cast<uint64_t>(archtype::c_data))
         return TAVError::Success();
@@ -77,15 +76,14 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     // Nothing written since is an answer; a query that failed cannot tell
     // whether resuming is still consistent with the instance.
     if (laterAnswer != 0 && laterAnswer != 1)
-        return ctxfail::ReadFailed("GetLastArchFileNameOfJob", sig, __LINE__, "archive files of the instance after",
-                                   chosen->m_name.c_str());
+        return op.Unread("archive files of the instance after", chosen->m_name.c_str());
     if (laterAnswer != 0) {
-        ORA_DEBUG(Ev(), tag, "No archive files found after  the job [%lld] is in pending state", GetJobId());
+        ORA_DEBUG(Ev(), op.Tag(), "No archive files found after  the job [%lld] is in pending state", GetJobId());
         return TAVError::Success();
     }
     for (const ArchFileInfo_t& file : laterFiles.m_files) {
         if (static_cast<uint64_t>(file.m_fileType) == chosen->m_fileType && file.m_subclientId != GetSubclientId()) {
-            ORA_DEBUG(Ev(), tag,
+            ORA_DEBUG(Ev(), op.Tag(),
                       "Valid data Archive file [%s] detected on another subclient %d since the current job went to "
                       "pending. So, restarting the job from begining",
                       file.m_name, file.m_subclientId);

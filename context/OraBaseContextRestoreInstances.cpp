@@ -12,15 +12,11 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 
 namespace {
-
-const char* const c_tag = "OraBaseContext::FindRestoreInstances";
-const char* const c_sig = "TAVError OraBaseContext::FindRestoreInstances()";
-const char* const c_op = "FindRestoreInstances";
 
 using namespace taskopt::restore;
 
@@ -29,7 +25,8 @@ const char* const c_nidOption =
 using ctxfail::c_instanceProperty;
 using ctxfail::c_restoreOption;
 
-const ValueReads c_reads(c_op, c_sig, c_restoreOption);
+const OperationFailures c_find("OraBaseContext::FindRestoreInstances",
+                               "TAVError OraBaseContext::FindRestoreInstances()", c_restoreOption);
 
 // An option of the cross-instance rule; -1 when the task does not hold it.
 // A query that failed is a reported failure with the same text: skipping the
@@ -39,9 +36,9 @@ int32_t RuleOption(EvRstTask& task, uint32_t optionId, const char* failureLine, 
     int32_t value = 0;
     const int answer = task.getIntOption(optionId, value, nullptr);
     if (answer != 0) {
-        ORA_LOG(-1, c_sig, "%s", failureLine);
-        if (ctxfail::TaskReadFailed(answer) && !failure.IsError())
-            failure = ctxfail::Text(true, c_op, c_sig, __LINE__, ORA_MAKE_STRING("%s", failureLine));
+        ORA_LOG(-1, c_find.Signature(), "%s", failureLine);
+        if (answer < 0 && !failure.IsError())
+            failure = c_find.Failure(ORA_MAKE_STRING("%s", failureLine));
         return -1;
     }
     return value;
@@ -58,8 +55,11 @@ TAVError OraBaseContext::FindRestoreInstances()
             return TAVError(err, false);
     }
     int32_t duplicate = 0;
-    if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(c_optDuplicate, duplicate, nullptr)))
-        return c_reads.Unread(__LINE__, "duplicate");
+    if (m_rstTask) {
+        if (TAVError e = c_find.Read(m_rstTask->getIntOption(c_optDuplicate, duplicate, nullptr), "duplicate");
+            e.IsError())
+            return e;
+    }
     if (duplicate == 1)
         m_duplicate = true;
 
@@ -75,8 +75,12 @@ TAVError OraBaseContext::FindRestoreInstances()
         return err.IsError() ? TAVError(err, false) : err;
     } else if (mode & (eJmCtrlRestorePhase | eJmDataRestorePhase)) {
         uint64_t dst = 0;
-        if (m_rstTask && ValueReads::Failed(m_rstTask->getDestInstanceId(dst, nullptr)))
-            return c_reads.Unread(__LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
+        if (m_rstTask) {
+            if (TAVError e = c_find.Read(m_rstTask->getDestInstanceId(dst, nullptr), ctxfail::c_restoreTaskValue,
+                                         "destination instance id");
+                e.IsError())
+                return e;
+        }
         candidate = static_cast<unsigned long>(dst);
     } else {
         candidate = static_cast<unsigned long>(GetInstanceId());
@@ -93,29 +97,31 @@ TAVError OraBaseContext::FindRestoreInstances()
         m_dstInstanceId = static_cast<long>(candidate);
     } else {
         uint64_t dst = static_cast<uint64_t>(m_dstInstanceId);
-        if (m_rstTask && ValueReads::Failed(m_rstTask->getDestInstanceId(dst, nullptr)))
-            return c_reads.Unread(__LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
+        if (m_rstTask) {
+            if (TAVError e = c_find.Read(m_rstTask->getDestInstanceId(dst, nullptr), ctxfail::c_restoreTaskValue,
+                                         "destination instance id");
+                e.IsError())
+                return e;
+        }
         m_dstInstanceId = static_cast<long>(dst);
     }
     if (m_dstInstanceId == 0) {
         // No instance named: the destination client's instance of the source's name.
-        ORA_DEBUG(Ev(), c_tag, "No destination InstanceId in TaskMgr.");
+        ORA_DEBUG(Ev(), c_find.Tag(), "No destination InstanceId in TaskMgr.");
         std::string name;
         if (!m_instance || m_instance->getInstanceName(name, nullptr) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "tmpInstName = %s", name);
-            return ctxfail::Text(true, c_op, c_sig, __LINE__,
-                                 ORA_MAKE_STRING("Error getting instance name from Varnhub"));
+            ORA_DEBUG(Ev(), c_find.Tag(), "tmpInstName = %s", name);
+            return c_find.Failure(ORA_MAKE_STRING("Error getting instance name from Varnhub"));
         }
-        ORA_DEBUG(Ev(), c_tag, "Got instanceName =%s", name);
-        ORA_DEBUG_LVL(Ev(), c_tag, 6, "instance=%s clientId= %u appType=%d", name, GetClientId(), GetAppType());
+        ORA_DEBUG(Ev(), c_find.Tag(), "Got instanceName =%s", name);
+        ORA_DEBUG_LVL(Ev(), c_find.Tag(), 6, "instance=%s clientId= %u appType=%d", name, GetClientId(), GetAppType());
         int64_t found = 0;
         InstanceByName lookup;
         if (lookup.getInstanceId(static_cast<unsigned long long>(m_dstClientId), GetAppType(), name, found, nullptr) <=
             0) {
-            ORA_DEBUG(Ev(), c_tag, "Unable to get Instance Id for %s instance with clientId=%lu", name,
+            ORA_DEBUG(Ev(), c_find.Tag(), "Unable to get Instance Id for %s instance with clientId=%lu", name,
                       static_cast<unsigned long>(m_dstClientId));
-            return ctxfail::Text(
-                true, c_op, c_sig, __LINE__,
+            return c_find.Failure(
                 ORA_MAKE_STRING("Error getting instance Id for selected instance name on destination client"));
         }
         m_dstInstanceId = static_cast<long>(found);
@@ -124,11 +130,12 @@ TAVError OraBaseContext::FindRestoreInstances()
     if (IsPDBClone()) {
         OracleInstance destination(m_dstInstanceId);
         bool cdb = m_isCdb;
-        ORA_READ_OR_RETURN(c_reads, destination.getCDBInstance(cdb, nullptr), c_instanceProperty, "getCDBInstance");
+        if (TAVError e = c_find.Read(destination.getCDBInstance(cdb, nullptr), c_instanceProperty, "getCDBInstance");
+            e.IsError())
+            return e;
         m_isCdb = cdb;
         if (!m_isCdb)
-            return ctxfail::Text(
-                false, c_op, c_sig, __LINE__,
+            return c_find.Unreported(
                 ORA_MAKE_STRING("PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do "
                                 "a refresh once so that instance property is updated"));
         return TAVError::Success();
@@ -164,7 +171,7 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
         return TAVError(failure, false);
     // Options the task does not hold: only logged, the restore stays one to its own instance.
     if (restoreData == -1 || partialRestore == -1 || archiveLog == -1 || recover == -1) {
-        ORA_LOG(0, c_sig, "Skipping check for Cross-instance restore");
+        ORA_LOG(0, c_find.Signature(), "Skipping check for Cross-instance restore");
         return TAVError::Success();
     }
     if (partialRestore != 0 || recover != 1 || m_duplicate || (GetJobMode() & eJmTableRestore) ||
@@ -173,12 +180,22 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
 
     std::string source;
     std::string destination;
-    if (m_instance && ValueReads::Failed(m_instance->getInstanceName(source, nullptr)))
-        return c_reads.Unread(__LINE__, c_instanceProperty, "getInstanceName");
-    if (m_dstInstance && ValueReads::Failed(m_dstInstance->getInstanceName(destination, nullptr)))
-        return c_reads.Unread(__LINE__, c_instanceProperty, "getInstanceName");
+    if (m_instance) {
+        if (TAVError e =
+                c_find.Read(m_instance->getInstanceName(source, nullptr), c_instanceProperty, "getInstanceName");
+            e.IsError())
+            return e;
+    }
+    if (m_dstInstance) {
+        if (TAVError e = c_find.Read(m_dstInstance->getInstanceName(destination, nullptr), c_instanceProperty,
+                                     "getInstanceName");
+            e.IsError())
+            return e;
+    }
     int32_t dataMasking = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optDataMasking, dataMasking, nullptr), "data masking");
+    if (TAVError e = c_find.Read(m_rstTask->getIntOption(c_optDataMasking, dataMasking, nullptr), "data masking");
+        e.IsError())
+        return e;
     bool cross = strcasecmp(source.c_str(), destination.c_str()) != 0;
     if (!cross) {
         TAVError err = CheckNidChangeForCrossMachineRestore(cross);
@@ -189,7 +206,8 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
         cross = true;
     if (!cross)
         return TAVError::Success();
-    ORA_LOG(1, c_sig, "Cross Instance restore srcInstance [%s] Destination instance [%s]", source, destination);
+    ORA_LOG(1, c_find.Signature(), "Cross Instance restore srcInstance [%s] Destination instance [%s]", source,
+            destination);
     SetCrossInstanceRestore(true);
     AddJobMode(eJmListing);
     RemoveJobMode(eJmListObjects);
@@ -200,14 +218,13 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
 bool OraBaseContext::IsNidChangeSetForCrossMachineRestore()
 {
     bool nid = false;
-    CheckNidChangeForCrossMachineRestore(nid);
-    return nid;
+    return CheckNidChangeForCrossMachineRestore(nid).IsError() || nid;
 }
 
 TAVError OraBaseContext::CheckNidChangeForCrossMachineRestore(bool& nid)
 {
-    static const char* const tag = "OraBaseContext::IsNidChangeSetForCrossMachineRestore";
-    static const char* const sig = "TAVError OraBaseContext::CheckNidChangeForCrossMachineRestore(bool&)";
+    const OperationFailures op("OraBaseContext::IsNidChangeSetForCrossMachineRestore",
+                               "TAVError OraBaseContext::CheckNidChangeForCrossMachineRestore(bool&)");
     TAVError result = TAVError::Success();
     if (IsCrossInstanceRestore()) {
         Priv().m_newDbIdForCrossMachine = true;
@@ -215,12 +232,11 @@ TAVError OraBaseContext::CheckNidChangeForCrossMachineRestore(bool& nid)
         const int answer =
             m_rstTask ? m_rstTask->getBoolOption(c_optNidForCrossMachine, Priv().m_newDbIdForCrossMachine, nullptr) : 1;
         if (answer != 0)
-            ORA_DEBUG(Ev(), tag, "%s", c_nidOption);
+            ORA_DEBUG(Ev(), op.Tag(), "%s", c_nidOption);
         // Not held: only logged, the database keeps its id. A failed query
         // is reported: a clone would run under the source's database id.
-        if (ctxfail::TaskReadFailed(answer))
-            result = ctxfail::Text(true, "IsNidChangeSetForCrossMachineRestore", sig, __LINE__,
-                                   ORA_MAKE_STRING("%s", c_nidOption));
+        if (answer < 0)
+            result = op.Failure(ORA_MAKE_STRING("%s", c_nidOption));
     }
     nid = Priv().m_newDbIdForCrossMachine;
     return result;

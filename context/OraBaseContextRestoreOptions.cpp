@@ -11,7 +11,7 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/DBPathsListSearch.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "tav/OracleDB2DatabasePaths.h"
@@ -54,38 +54,43 @@ bool ServerFailed(int answer, const Tav::OracleDB2DatabasePaths& paths, int& cod
 
 TAVError OraBaseContext::FetchRestoreOptions()
 {
-    static const char* const sig = "TAVError OraBaseContext::FetchRestoreOptions()";
-    static const char* const op = "FetchRestoreOptions";
     // An option the task does not hold keeps its preset; one whose query failed
     // must not, or the restore runs without what was chosen (another copy, the
     // data files left out).
-    const ValueReads reads(op, sig, c_restoreOption);
+    const OperationFailures op("OraBaseContext::FetchRestoreOptions", "TAVError OraBaseContext::FetchRestoreOptions()",
+                               c_restoreOption);
     if (GetJobMode() & eJmSnapshot)
         return FetchSnapRestoreOptions();
     if (!m_rstTask)
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("No restore task to read the restore options from"));
+        return op.Failure(ORA_MAKE_STRING("No restore task to read the restore options from"));
     AllocateOracleProp();
 
     int32_t customScript = 0;
-    ORA_READ_OR_RETURN(reads, m_rstTask->getIntOption(c_optCustomScript, customScript), "custom script");
+    if (TAVError e = op.Read(m_rstTask->getIntOption(c_optCustomScript, customScript), "custom script"); e.IsError())
+        return e;
     if (customScript == 1)
         m_customScript = true;
 
     bool restoreOption = false;
-    ORA_READ_OR_RETURN(reads, m_rstTask->getBoolOption(c_optRestoreOption, restoreOption), ctxfail::c_restoreOption);
+    if (TAVError e = op.Read(m_rstTask->getBoolOption(c_optRestoreOption, restoreOption), ctxfail::c_restoreOption);
+        e.IsError())
+        return e;
     if (!restoreOption)
         m_options |= eOptRestoreOption;
     if ((m_options & eOptRestoreOption) && IsMirrorlaneRestore())
         m_options &= ~static_cast<unsigned long>(eOptRestoreOption);
 
     if (GetJobMode() & eJmCommandTool) {
-        ORA_READ_OR_RETURN(reads,
-                           m_rstTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, m_cmdToolFlagOption),
-                           "command-line tool flag");
+        if (TAVError e =
+                op.Read(m_rstTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, m_cmdToolFlagOption),
+                        "command-line tool flag");
+            e.IsError())
+            return e;
         if (m_cmdToolFlagOption)
             m_options |= eOptCommandToolFlag;
-        ORA_READ_OR_RETURN(reads, m_rstTask->getStringOption(c_optTaskScript, m_taskScriptText), "task script");
+        if (TAVError e = op.Read(m_rstTask->getStringOption(c_optTaskScript, m_taskScriptText), "task script");
+            e.IsError())
+            return e;
         if (!m_taskScriptText.empty()) {
             m_oraProp->m_lightOutParams = m_taskScriptText;
             m_options |= eOptTaskScript;
@@ -95,22 +100,29 @@ TAVError OraBaseContext::FetchRestoreOptions()
     bool datafileRestore = true;
     const int datafileAnswer =
         m_rstTask->getBoolOptionByGroup(c_groupDatafileRestore, c_optDatafileRestore, datafileRestore);
-    ORA_READ_OR_RETURN(reads, datafileAnswer, "restore the data files");
+    if (TAVError e = op.Read(datafileAnswer, "restore the data files"); e.IsError())
+        return e;
     if (datafileAnswer == 0)
         m_datafileRestore = datafileRestore;
 
     int32_t copyPrecedence = 0;
-    ORA_READ_OR_RETURN(reads, m_rstTask->getIntOption(c_optCopyPrecedence, copyPrecedence), "copy precedence");
+    if (TAVError e = op.Read(m_rstTask->getIntOption(c_optCopyPrecedence, copyPrecedence), "copy precedence");
+        e.IsError())
+        return e;
     SetCopyPrec(copyPrecedence);
 
     if (GetJobMode() & eJmCtrlRestorePhase) {
         int32_t takeText = 0;
-        ORA_READ_OR_RETURN(reads, m_rstTask->getIntOption(c_optCtrlFileText, takeText),
-                           "control-file restore text chosen");
+        if (TAVError e =
+                op.Read(m_rstTask->getIntOption(c_optCtrlFileText, takeText), "control-file restore text chosen");
+            e.IsError())
+            return e;
         if (takeText == 1) {
             std::string text;
-            ORA_READ_OR_RETURN(reads, m_rstTask->getStringOption(c_optCtrlFileScript, text),
-                               "control-file restore text");
+            if (TAVError e =
+                    op.Read(m_rstTask->getStringOption(c_optCtrlFileScript, text), "control-file restore text");
+                e.IsError())
+                return e;
             if (!text.empty())
                 m_oraProp->m_lightOutParams = text;
         }
@@ -118,11 +130,14 @@ TAVError OraBaseContext::FetchRestoreOptions()
     }
     if (GetJobMode() & eJmDataRestorePhase) {
         int32_t archiveLog = 0;
-        ORA_READ_OR_RETURN(reads, m_rstTask->getIntOption(c_optArchiveLog, archiveLog), "ORACLERSTOPTION_ARCHIVE_LOG");
+        if (TAVError e = op.Read(m_rstTask->getIntOption(c_optArchiveLog, archiveLog), "ORACLERSTOPTION_ARCHIVE_LOG");
+            e.IsError())
+            return e;
         if (archiveLog == 1) {
             std::string text;
-            ORA_READ_OR_RETURN(reads, m_rstTask->getStringOption(c_optArchiveLogText, text),
-                               "archive log restore text");
+            if (TAVError e = op.Read(m_rstTask->getStringOption(c_optArchiveLogText, text), "archive log restore text");
+                e.IsError())
+                return e;
             if (!text.empty())
                 m_oraProp->m_archLogRestoreText = text;
         }
@@ -134,10 +149,8 @@ TAVError OraBaseContext::FetchRestoreOptions()
 
 TAVError OraBaseContext::FetchSnapRestoreOptions()
 {
-    static const char* const tag = "OraBaseContext::FetchSnapRestoreOptions";
-    static const char* const sig = "TAVError OraBaseContext::FetchSnapRestoreOptions()";
-    static const char* const op = "FetchSnapRestoreOptions";
-    const ValueReads reads(op, sig, c_restoreOption);
+    const OperationFailures op("OraBaseContext::FetchSnapRestoreOptions",
+                               "TAVError OraBaseContext::FetchSnapRestoreOptions()", c_restoreOption);
     typedef Tav::OracleDB2DatabasePaths M;
 
     M paths;
@@ -145,8 +158,7 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
         TavBackup().getOracleDB2RedirectRestorePaths(static_cast<uint32_t>(GetAppType()), GetJobId(), paths, 0);
     int code = 0;
     if (ServerFailed(answer, paths, code))
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Error getting redirect restore paths from Varnhub"));
+        return op.Failure(ORA_MAKE_STRING("Error getting redirect restore paths from Varnhub"));
 
     const CNMessageList* list =
         paths.isSet(M::c_pathsField, M::c_classCheck, M::c_pathsCheck)
@@ -154,7 +166,7 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
             : nullptr;
     if (list && !list->empty()) {
         if (GetJobMode() & eJmVss) {
-            ORA_DEBUG(Ev(), tag, "Performing redirect restore, therefore disabling VSS option");
+            ORA_DEBUG(Ev(), op.Tag(), "Performing redirect restore, therefore disabling VSS option");
             RemoveJobMode(eJmVss);
         }
         unsigned long long flags = 0;
@@ -163,14 +175,16 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
             search(entry);
         if (flags & DBPathsListSearch::c_asmDestination) {
             bool fileSystemRestore = true;
-            if (m_rstTask && ValueReads::Failed(m_rstTask->getBoolOption(c_optRecoverByOracle, fileSystemRestore)))
-                return reads.Unread(__LINE__, "restore through the file-system agent");
+            if (m_rstTask) {
+                if (TAVError e = op.Read(m_rstTask->getBoolOption(c_optRecoverByOracle, fileSystemRestore),
+                                         "restore through the file-system agent");
+                    e.IsError())
+                    return e;
+            }
             if (!fileSystemRestore)
-                return ctxfail::Text(
-                    true, op, sig, __LINE__,
-                    ORA_MAKE_STRING("Redirected destination paths have some of the files on ASM Storage."
-                                    "Therefore performing restore through File System Agent is not "
-                                    "possible"));
+                return op.Failure(ORA_MAKE_STRING("Redirected destination paths have some of the files on ASM Storage."
+                                                  "Therefore performing restore through File System Agent is not "
+                                                  "possible"));
         }
         if (flags & DBPathsListSearch::c_pathFlag2)
             m_options |= eOptSnapIntegrityCheck;
@@ -186,19 +200,23 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
 
 TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*& paths)
 {
-    static const char* const sig = "TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*&)";
-    static const char* const op = "GetRestoreRedirectPathOfDF";
-    const ValueReads reads(op, sig, c_restoreOption);
+    const OperationFailures op("OraBaseContext::GetRestoreRedirectPathOfDF",
+                               "TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*&)",
+                               c_restoreOption);
     typedef Tav::OracleDB2DatabasePaths M;
 
     if (!g_redirectDataPaths.m_paths) {
         // An unread choice is no "no redirect": the data files would go back to
         // where they were. The holder stays empty, so a later call asks again.
         int32_t chosen = 0;
-        if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(c_optRedirectChosen, chosen)))
-            return reads.Unread(__LINE__, "redirected data file paths chosen");
+        if (m_rstTask) {
+            if (TAVError e =
+                    op.Read(m_rstTask->getIntOption(c_optRedirectChosen, chosen), "redirected data file paths chosen");
+                e.IsError())
+                return e;
+        }
         if (chosen != 1) {
-            ORA_LOG(3, sig, "no redirect chosen");
+            ORA_LOG(3, op.Signature(), "no redirect chosen");
             return TAVError::Success();
         }
         g_redirectDataPaths.m_paths.reset(new M());
@@ -207,13 +225,13 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
             TavBackup().getOracleDB2RedirectRestorePaths(static_cast<uint32_t>(GetAppType()), GetJobId(), answer, 0);
         int code = 0;
         if (ServerFailed(result, answer, code)) {
-            ORA_LOG(0, sig, "getting redirect restore paths failed errorCode [%d]", code);
-            g_redirectDataPaths.m_result = ctxfail::Text(
-                true, op, sig, __LINE__, ORA_MAKE_STRING("Error receiving redirect restore paths from Varnhub "));
+            ORA_LOG(0, op.Signature(), "getting redirect restore paths failed errorCode [%d]", code);
+            g_redirectDataPaths.m_result =
+                op.Failure(ORA_MAKE_STRING("Error receiving redirect restore paths from Varnhub "));
         }
         if (!answer.isSet(M::c_pathsField, M::c_classCheck, M::c_pathsCheck))
-            g_redirectDataPaths.m_result = ctxfail::Text(
-                true, op, sig, __LINE__, ORA_MAKE_STRING("Recieved empty redirect path list from Varnhub"));
+            g_redirectDataPaths.m_result =
+                op.Failure(ORA_MAKE_STRING("Recieved empty redirect path list from Varnhub"));
     }
     paths = g_redirectDataPaths.m_paths.get();
     return TAVError(g_redirectDataPaths.m_result, false);

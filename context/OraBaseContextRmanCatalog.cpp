@@ -12,17 +12,13 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 
 namespace {
 
 using namespace taskopt::restore;
-
-const char* const c_tag = "OraBaseContext::LoadRmanCatalogProp";
-const char* const c_sig = "TAVError OraBaseContext::LoadRmanCatalogProp()";
-const char* const c_op = "LoadRmanCatalogProp";
 
 const char* const c_decipherFailed = "Catalog password decrypt failed";
 const char* const c_instanceTooLong = "Stored catalog password of the instance is longer than %d characters";
@@ -31,17 +27,19 @@ const char* const c_restoreTooLong = "Catalog password given for the restore is 
 // A value the record or the task does not carry leaves its preset; a query
 // that failed must not, since the preset would decide whether and how RMAN
 // logs in to a catalog.
-const ValueReads c_reads(c_op, c_sig, ctxfail::c_instanceProperty);
+const OperationFailures c_catalog("OraBaseContext::LoadRmanCatalogProp",
+                                  "TAVError OraBaseContext::LoadRmanCatalogProp()", ctxfail::c_instanceProperty);
 
 // Deciphers a stored catalog password; any failure, a stored form that does
 // not decipher included, is the load's failure.
-TAVError Decipher(int line, const std::string& stored, const char* tooLong, SecretText& plain, ctxpwd::Outcome& outcome)
+TAVError Decipher(const std::string& stored, const char* tooLong, SecretText& plain, ctxpwd::Outcome& outcome,
+                  int line = __builtin_LINE())
 {
     outcome = ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, plain);
     if (outcome == ctxpwd::eTooLong)
-        return c_reads.Failure(line, ORA_MAKE_STRING(tooLong, static_cast<int>(ctxpwd::c_bufferSize - 1)));
+        return c_catalog.Failure(ORA_MAKE_STRING(tooLong, static_cast<int>(ctxpwd::c_bufferSize - 1)), line);
     if (outcome == ctxpwd::eNotDeciphered)
-        return c_reads.Failure(line, ORA_MAKE_STRING(c_decipherFailed));
+        return c_catalog.Failure(ORA_MAKE_STRING(c_decipherFailed), line);
     return TAVError::Success();
 }
 
@@ -54,16 +52,21 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     bool useCatalog = true;
     if (restore) {
         int32_t noCatalog = -1;
-        if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(c_optNoCatalog, noCatalog)))
-            return c_reads.Unread(__LINE__, ctxfail::c_restoreOption, "no RMAN catalog");
+        if (m_rstTask) {
+            if (TAVError e = c_catalog.Read(m_rstTask->getIntOption(c_optNoCatalog, noCatalog),
+                                            ctxfail::c_restoreOption, "no RMAN catalog");
+                e.IsError())
+                return e;
+        }
         if (noCatalog == 1 || m_cmdToolFlagOption)
             useCatalog = false;
-    } else if (instance && ValueReads::Failed(instance->getUseRmanCatalog(useCatalog))) {
-        return c_reads.Unread(__LINE__, "getUseRmanCatalog");
+    } else if (instance) {
+        if (TAVError e = c_catalog.Read(instance->getUseRmanCatalog(useCatalog), "getUseRmanCatalog"); e.IsError())
+            return e;
     }
     if (!useCatalog) {
         m_rmanNoCatalog = true;
-        ORA_DEBUG(Ev(), c_tag, "No Rman Catalog");
+        ORA_DEBUG(Ev(), c_catalog.Tag(), "No Rman Catalog");
         return TAVError::Success();
     }
     AllocateOracleProp();
@@ -72,66 +75,85 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     if (!restore) {
         std::string user, stored, service;
         if (instance) {
-            if (ValueReads::Failed(instance->getRmanCatalogUser(user)))
-                return c_reads.Unread(__LINE__, "getRmanCatalogUser");
-            if (ValueReads::Failed(instance->getRmanCatalogPassword(stored)))
-                return c_reads.Unread(__LINE__, "getRmanCatalogPassword");
+            if (TAVError e = c_catalog.Read(instance->getRmanCatalogUser(user), "getRmanCatalogUser"); e.IsError())
+                return e;
+            if (TAVError e = c_catalog.Read(instance->getRmanCatalogPassword(stored), "getRmanCatalogPassword");
+                e.IsError())
+                return e;
         }
         prop.m_catalogUser = user;
         SecretText plain;
         ctxpwd::Outcome outcome = ctxpwd::eDecipheredEmpty;
         if (!stored.empty()) {
-            const TAVError failed = Decipher(__LINE__, stored, c_instanceTooLong, plain, outcome);
+            const TAVError failed = Decipher(stored, c_instanceTooLong, plain, outcome);
             if (failed.IsError())
                 return failed;
         }
         if (outcome == ctxpwd::eDecipheredEmpty)
-            ORA_DEBUG(Ev(), c_tag, "Empty catalog pwd");
-        if (instance && ValueReads::Failed(instance->getRmanCatalogService(service)))
-            return c_reads.Unread(__LINE__, "getRmanCatalogService");
+            ORA_DEBUG(Ev(), c_catalog.Tag(), "Empty catalog pwd");
+        if (instance) {
+            if (TAVError e = c_catalog.Read(instance->getRmanCatalogService(service), "getRmanCatalogService");
+                e.IsError())
+                return e;
+        }
         // The password goes into the record only with a catalog that is used.
         prop.m_catalogPassword = std::move(plain);
         prop.m_catalogService = service;
     } else {
         const bool wallet = GetWalletAuthentication();
         std::string user;
-        if (m_rstTask && ValueReads::Failed(m_rstTask->getStringOption(c_optCatalogUser, user)))
-            return c_reads.Unread(__LINE__, ctxfail::c_restoreOption, "RMAN catalog user");
+        if (m_rstTask) {
+            if (TAVError e = c_catalog.Read(m_rstTask->getStringOption(c_optCatalogUser, user),
+                                            ctxfail::c_restoreOption, "RMAN catalog user");
+                e.IsError())
+                return e;
+        }
         if (user.empty() && !wallet)
-            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Use Catalog selected, but Catalog user empty"));
+            return c_catalog.Failure(ORA_MAKE_STRING("Use Catalog selected, but Catalog user empty"));
         prop.m_catalogUser = user;
 
         std::string stored;
-        if (m_rstTask && ValueReads::Failed(m_rstTask->getStringOption(c_optCatalogPassword, stored)))
-            return c_reads.Unread(__LINE__, ctxfail::c_restoreOption, "RMAN catalog password");
+        if (m_rstTask) {
+            if (TAVError e = c_catalog.Read(m_rstTask->getStringOption(c_optCatalogPassword, stored),
+                                            ctxfail::c_restoreOption, "RMAN catalog password");
+                e.IsError())
+                return e;
+        }
         SecretText plain;
         if (stored.empty()) {
             if (!wallet)
-                return c_reads.Failure(__LINE__,
-                                       ORA_MAKE_STRING("Use Catalog selected, but Catalog  Password is empty"));
+                return c_catalog.Failure(ORA_MAKE_STRING("Use Catalog selected, but Catalog  Password is empty"));
         } else {
             ctxpwd::Outcome outcome = ctxpwd::eDeciphered;
-            TAVError failed = Decipher(__LINE__, stored, c_restoreTooLong, plain, outcome);
+            TAVError failed = Decipher(stored, c_restoreTooLong, plain, outcome);
             if (failed.IsError())
                 return failed;
             if (outcome == ctxpwd::eDecipheredEmpty) {
-                ORA_DEBUG(Ev(), c_tag, "Catalog password empty");
+                ORA_DEBUG(Ev(), c_catalog.Tag(), "Catalog password empty");
                 std::string instanceStored;
-                if (instance && ValueReads::Failed(instance->getRmanCatalogPassword(instanceStored)))
-                    return c_reads.Unread(__LINE__, "getRmanCatalogPassword");
-                failed = Decipher(__LINE__, instanceStored, c_instanceTooLong, plain, outcome);
+                if (instance) {
+                    if (TAVError e =
+                            c_catalog.Read(instance->getRmanCatalogPassword(instanceStored), "getRmanCatalogPassword");
+                        e.IsError())
+                        return e;
+                }
+                failed = Decipher(instanceStored, c_instanceTooLong, plain, outcome);
                 if (failed.IsError())
                     return failed;
                 if (outcome == ctxpwd::eDecipheredEmpty)
-                    ORA_DEBUG(Ev(), c_tag, "Empty catalog pwd");
+                    ORA_DEBUG(Ev(), c_catalog.Tag(), "Empty catalog pwd");
             }
         }
 
         std::string service;
-        if (m_rstTask && ValueReads::Failed(m_rstTask->getStringOption(c_optCatalogService, service)))
-            return c_reads.Unread(__LINE__, ctxfail::c_restoreOption, "RMAN catalog service");
+        if (m_rstTask) {
+            if (TAVError e = c_catalog.Read(m_rstTask->getStringOption(c_optCatalogService, service),
+                                            ctxfail::c_restoreOption, "RMAN catalog service");
+                e.IsError())
+                return e;
+        }
         if (service.empty())
-            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Use Catalog selected, but Catalog Service is empty"));
+            return c_catalog.Failure(ORA_MAKE_STRING("Use Catalog selected, but Catalog Service is empty"));
         // An empty stored password under wallet authentication leaves the
         // record's password as it was.
         if (!stored.empty())
@@ -140,6 +162,6 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     }
 
     m_rmanNoCatalog = false;
-    ORA_DEBUG(Ev(), c_tag, " Catalog User = [%s] Service = [%s]", prop.m_catalogUser, prop.m_catalogService);
+    ORA_DEBUG(Ev(), c_catalog.Tag(), " Catalog User = [%s] Service = [%s]", prop.m_catalogUser, prop.m_catalogService);
     return TAVError::Success();
 }

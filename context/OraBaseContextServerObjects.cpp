@@ -13,13 +13,12 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "index/IndexingV2.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"
 #include "info/KYPlatformInfo.h"
-
-namespace {}  // namespace
 
 void OraBaseContext::CreateInstanceObject()
 {
@@ -52,11 +51,11 @@ TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()
 {
     CreateInstanceObject();
     ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
-    ORA_DEBUG(Ev(), "OraBaseContext::InitAppMgrForCrossCheckORCloneClean", "clientId:%u", GetClientId());
+    const OperationFailures op("OraBaseContext::InitAppMgrForCrossCheckORCloneClean",
+                               "TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()");
+    ORA_DEBUG(Ev(), op.Tag(), "clientId:%u", GetClientId());
     // An empty name would later be filled with the local client's, and the
     // job would cross-check or clean up on another host than the one asked.
-    static const char* const sig = "TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()";
-    static const char* const op = "InitAppMgrForCrossCheckORCloneClean";
     const char* unread = nullptr;
     if (m_client->getClientName(m_clientName, nullptr) != 0)
         unread = "getClientName";
@@ -67,86 +66,77 @@ TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()
     else if (m_client->getVHHostName(m_vhHostName, nullptr) != 0)
         unread = "getVHHostName";
     if (unread)
-        return ctxfail::ReadFailed(op, sig, __LINE__, ctxfail::c_clientProperty, unread);
+        return op.Unread(ctxfail::c_clientProperty, unread);
     return TAVError::Success();
 }
 
 TAVError OraBaseContext::ResolveClientName()
 {
-    static const char* const sig = "TAVError OraBaseContext::ResolveClientName()";
+    const OperationFailures op("OraBaseContext::ResolveClientName", "TAVError OraBaseContext::ResolveClientName()");
     if (m_clientName.empty())
         m_clientName = KYPI_Focus::getFocusClientName(true);
 
     if (m_clientHostName.empty() && GetHostName(m_clientName, m_clientHostName) != 0) {
         ReplaceClient(new KYClient(m_clientName, false, 0));
         if (m_client->lookup(nullptr) != 0)
-            return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
-                                 ORA_MAKE_STRING("client=%s lookup failed.", m_clientName));
+            return op.Failure(ORA_MAKE_STRING("client=%s lookup failed.", m_clientName));
         m_client->getNetworkHostname(m_clientHostName, nullptr);
         if (m_clientHostName.empty())
-            return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
-                                 ORA_MAKE_STRING("HostName for the client=%s could not be retrieved.", m_clientName));
+            return op.Failure(ORA_MAKE_STRING("HostName for the client=%s could not be retrieved.", m_clientName));
     }
     return TAVError::Success();
 }
 
 TAVError OraBaseContext::InitAppMgrForBackup()
 {
-    static const char* const tag = "OraBaseContext::InitAppMgrForBackup";
-    static const char* const sig = "TAVError OraBaseContext::InitAppMgrForBackup()";
-    static const char* const op = "InitAppMgrForBackup";
+    const OperationFailures op("OraBaseContext::InitAppMgrForBackup", "TAVError OraBaseContext::InitAppMgrForBackup()");
 
     if (IsRacNonCtrlBrowse()) {
-        ORA_DEBUG(Ev(), tag, "NonCtrlBrowse");
+        ORA_DEBUG(Ev(), op.Tag(), "NonCtrlBrowse");
         return TAVError::Success();
     }
 
-    ORA_DEBUG(Ev(), tag, "appId = %ld", GetSubclientId());
+    ORA_DEBUG(Ev(), op.Tag(), "appId = %ld", GetSubclientId());
     if (!m_appId)
         m_appId = new ApplicationId(GetFendralId(), GetSubclientId());
 
     if (m_appId->getApplicationId(nullptr) != 0)
-        return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING("error ApplicationId lookup"));
+        return op.Failure(ORA_MAKE_STRING("error ApplicationId lookup"));
 
     CreateSubClientObject();
     if (!m_subclient)
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Error fetching sub-client properties from Varnhub"));
+        return op.Failure(ORA_MAKE_STRING("Error fetching sub-client properties from Varnhub"));
 
     // A read that delivers nothing counts as type 0 and fails below.
     uint64_t appType = 0;
     m_appId->getAppType(appType, nullptr);
     SetAppType(static_cast<KYAppType>(static_cast<uint32_t>(appType)));
     if (GetAppType() == 0)
-        return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING("Invalid APPTYPE received"));
+        return op.Failure(ORA_MAKE_STRING("Invalid APPTYPE received"));
 
     if (!m_instance) {
         Instance* found = m_appId->getInstance(nullptr);
         if (!found)
-            return ctxfail::Text(true, op, sig, __LINE__,
-                                 ORA_MAKE_STRING(" error fetching Instance lookup from Varnhub"));
+            return op.Failure(ORA_MAKE_STRING(" error fetching Instance lookup from Varnhub"));
         int64_t instanceId = 0;
         found->getInstanceId(instanceId, nullptr);
         if (instanceId < 1)
-            return ctxfail::Text(true, op, sig, __LINE__,
-                                 ORA_MAKE_STRING("error fetching Instance number from Varnhub"));
+            return op.Failure(ORA_MAKE_STRING("error fetching Instance number from Varnhub"));
         SetInstanceId(static_cast<long>(instanceId));
         CreateInstanceObject();
         if (!m_instance)
-            return ctxfail::Text(true, op, sig, __LINE__,
-                                 ORA_MAKE_STRING("error fetching Instance object from Varnhub"));
+            return op.Failure(ORA_MAKE_STRING("error fetching Instance object from Varnhub"));
     } else {
-        ORA_DEBUG_LVL(Ev(), tag, 7, "Not querying AppMgr for Instance Object");
+        ORA_DEBUG_LVL(Ev(), op.Tag(), 7, "Not querying AppMgr for Instance Object");
     }
-    ORA_DEBUG(Ev(), tag, "instance:%ld", GetInstanceId());
+    ORA_DEBUG(Ev(), op.Tag(), "instance:%ld", GetInstanceId());
 
     if (GetClientId() == 0) {
         KYClient* client = nullptr;
         if (GetAppType() == KY_APPTYPE_DOCUMENTUM) {
             DocumentumInstance* dctm = GetDctmInstance();
             if (!dctm)
-                return ctxfail::Text(true, op, sig, __LINE__,
-                                     ORA_MAKE_STRING("Instance object of the job is not a Documentum instance"));
+                return op.Failure(ORA_MAKE_STRING("Instance object of the job is not a Documentum instance"));
             unsigned int dbClientId = 0;
             dctm->getDbClientId(dbClientId, nullptr);
             ReplaceClient(new KYClient(static_cast<unsigned long long>(dbClientId)));
@@ -155,28 +145,27 @@ TAVError OraBaseContext::InitAppMgrForBackup()
             client = m_appId->getClient(nullptr);
         }
         if (!client)
-            return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING("error fetching Client object from Varnhub"));
+            return op.Failure(ORA_MAKE_STRING("error fetching Client object from Varnhub"));
         uint64_t clientId = 0;
         client->getClientId(clientId, nullptr);
         SetClientId(static_cast<unsigned int>(clientId));
         if (!m_client)
             ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
         if (GetClientId() == 0)
-            return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING(" error fetching ClientId from Varnhub"));
+            return op.Failure(ORA_MAKE_STRING(" error fetching ClientId from Varnhub"));
     }
 
     Priv().m_useIndexingV2 = false;
     if (shouldUseIndexingV2(GetFendralId(), static_cast<int>(GetSubclientId()), Priv().m_useIndexingV2) != 0)
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Varnhub Query to determine whether IndexingV2 is enabled failed"));
+        return op.Failure(ORA_MAKE_STRING("Varnhub Query to determine whether IndexingV2 is enabled failed"));
 
-    ORA_DEBUG(Ev(), tag, "backup clientId:%u", GetClientId());
+    ORA_DEBUG(Ev(), op.Tag(), "backup clientId:%u", GetClientId());
     if (m_clientName.empty())
         m_clientName = KYPI_Focus::getFocusClientName(true);
 
     UseLocalHostNames();
 
-    ORA_DEBUG_LVL(Ev(), tag, 3,
+    ORA_DEBUG_LVL(Ev(), op.Tag(), 3,
                   "current client: m_clientName=%s, m_clientHostName=%s,m_clientHostnameMangled=%s,m_vhHostName=%s",
                   m_clientName, m_clientHostName, m_clientHostnameMangled, m_vhHostName);
     return TAVError::Success();

@@ -16,8 +16,8 @@
 #include "common/files/NamedPath.h"
 #include "common/host/ActAsUser.h"
 #include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 #include "context/OracleHomeOwner.h"
-#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Production.h"
 #include "jobmgr/EvRstTask.h"
@@ -26,10 +26,6 @@
 #include "util/CXqLibrary.h"
 
 namespace {
-
-const char* const c_tag = "::LoadSnapCloneParameters";
-const char* const c_sig = "TAVError OraBaseContext::LoadSnapCloneParameters()";
-const char* const c_op = "LoadSnapCloneParameters";
 
 using namespace taskopt::snapclone;
 
@@ -46,16 +42,17 @@ const uint64_t c_maxRebalanceFile = 4ull * 1024 * 1024;
 // An option the task does not hold is judged below; one whose query failed
 // would set the clone up with something else (another user, staging folder
 // or parameter file) than was chosen.
-const ValueReads c_reads(c_op, c_sig, ctxfail::c_restoreOption);
+const OperationFailures c_clone("::LoadSnapCloneParameters", "TAVError OraBaseContext::LoadSnapCloneParameters()",
+                                ctxfail::c_restoreOption);
 
 // A path the restore task names, which the executables are handed on: one
 // that plainly names its file or folder, else the failure that says why.
-TAVError RefusedPath(int line, const char* what, const std::string& path)
+TAVError RefusedPath(const char* what, const std::string& path, int line = __builtin_LINE())
 {
     std::string refusal;
     if (NamedPath::IsConfined(path, refusal))
         return TAVError::Success();
-    return c_reads.Failure(line, ORA_MAKE_STRING("%s is not a plain path: %s", what, refusal.c_str()));
+    return c_clone.Failure(ORA_MAKE_STRING("%s is not a plain path: %s", what, refusal.c_str()), line);
 }
 
 // Reads the rebalance file `path` names with the rights of `homeOwner`, the
@@ -84,23 +81,84 @@ TAVError LoadRebalanceInput(EvEvent* event, const std::string& serverExecutable,
                             const std::string& path, CloneSnapParameters& clone)
 {
     if (path.size() >= c_rebalancePathBuffer)
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Rebalance input file path is longer than %d characters",
-                                                         static_cast<int>(c_rebalancePathBuffer - 1)));
+        return c_clone.Failure(ORA_MAKE_STRING("Rebalance input file path is longer than %d characters",
+                                               static_cast<int>(c_rebalancePathBuffer - 1)));
     std::string content;
     std::string refusal;
     if (!ReadAsHomeOwner(event, serverExecutable, homeOwner, path, content, refusal))
-        return c_reads.Failure(
-            __LINE__, ORA_MAKE_STRING("Reading file path [%s] received error:%s", path.c_str(), refusal.c_str()));
+        return c_clone.Failure(
+            ORA_MAKE_STRING("Reading file path [%s] received error:%s", path.c_str(), refusal.c_str()));
     if (content.empty())
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Invalid XML specified in file [%s] ", path.c_str()));
+        return c_clone.Failure(ORA_MAKE_STRING("Invalid XML specified in file [%s] ", path.c_str()));
     content.resize(std::strlen(content.c_str()));
     content.erase(std::remove(content.begin(), content.end(), '\n'), content.end());
-    ORA_LOG(3, c_sig, "trimmed rebalance input to [%zu] bytes", content.size());
+    ORA_LOG(3, c_clone.Signature(), "trimmed rebalance input to [%zu] bytes", content.size());
     Tav::ASMMirrorInfo mirrorInfo;
     if (mirrorInfo.unserialize(content) != 0)
-        return c_reads.Failure(
-            __LINE__, ORA_MAKE_STRING("Invalid XML specified in file path [%s] unserialize failed", path.c_str()));
+        return c_clone.Failure(
+            ORA_MAKE_STRING("Invalid XML specified in file path [%s] unserialize failed", path.c_str()));
     clone.m_asmRebalance = content;
+    return TAVError::Success();
+}
+
+// The clone's redo logs, memory size and rebalance input path (the
+// restore's, else the configuration's for the clone's SID; left empty
+// without one).
+TAVError ReadCloneTuning(EvRstTask& task, EvEvent& event, const std::string& section, CloneSnapParameters& clone,
+                         std::string& rebalancePath)
+{
+    bool redoGiven = false;
+    if (TAVError e = c_clone.Read(task.getBoolOption(c_optRedoLogGiven, redoGiven), "clone redo logs given");
+        e.IsError())
+        return e;
+    if (redoGiven) {
+        std::string redo;
+        if (TAVError e = c_clone.Read(task.getStringOption(c_optRedoLog, redo), "clone redo logs"); e.IsError())
+            return e;
+        if (!redo.empty()) {
+            clone.m_redoLogInfo = redo;
+            ORA_DEBUG(event, c_clone.Tag(), "Clone Redo Log info :[%s]", redo.c_str());
+        }
+    }
+
+    int32_t pgaSga = 0;
+    if (TAVError e = c_clone.Read(task.getIntOption(c_optPgaSga, pgaSga), "clone PGA and SGA size"); e.IsError())
+        return e;
+    clone.m_pgaSgaSize = pgaSga;
+    if (pgaSga != 0)
+        ORA_LOG(0, c_clone.Signature(), "PGA+SGA Size=[%d]", pgaSga);
+
+    // The rebalance input path: from the restore or from the configuration.
+    clone.m_rebalanceFile = false;
+    bool rebalanceGiven = false;
+    if (TAVError e =
+            c_clone.Read(task.getBoolOption(c_optRebalanceGiven, rebalanceGiven), "clone rebalance file given");
+        e.IsError())
+        return e;
+    if (!rebalanceGiven) {
+        const std::string key = c_rebalanceKeyPrefix + boost::algorithm::to_upper_copy(clone.m_sid);
+        // One byte more than the path buffer, so that a value too long for it shows.
+        char value[c_rebalancePathBuffer + 1];
+        std::memset(value, 0, sizeof(value));
+        // A SID with a NUL inside has no value of its own.
+        if (SystemName::IsWhole(key))
+            GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, section.c_str());
+        if (value[0] != '\0') {
+            ORA_LOG(0, c_clone.Signature(), "keyname[%s] found value[%s]", key.c_str(), value);
+            rebalancePath = value;
+            clone.m_rebalanceFile = true;
+        }
+    } else {
+        std::string given;
+        if (TAVError e = c_clone.Read(task.getStringOption(c_optRebalancePath, given), "clone rebalance file");
+            e.IsError())
+            return e;
+        if (!given.empty()) {
+            ORA_LOG(0, c_clone.Signature(), "GUI supplied rebalance input filepath=[%s]", given.c_str());
+            rebalancePath = given;
+            clone.m_rebalanceFile = true;
+        }
+    }
     return TAVError::Success();
 }
 
@@ -109,63 +167,75 @@ TAVError LoadRebalanceInput(EvEvent* event, const std::string& serverExecutable,
 TAVError OraBaseContext::LoadSnapCloneParameters()
 {
     if (!(GetJobMode() & eJmSnapClone)) {
-        ORA_DEBUG(Ev(), c_tag, "not snap clone...");
+        ORA_DEBUG(Ev(), c_clone.Tag(), "not snap clone...");
         return TAVError::Success();
     }
     if (!m_rstTask)
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Test Clone SID is empty"));
+        return c_clone.Failure(ORA_MAKE_STRING("Test Clone SID is empty"));
     CloneSnapParameters& clone = m_cloneSnapParams;
 
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optSid, clone.m_sid), "clone SID");
+    if (TAVError e = c_clone.Read(m_rstTask->getStringOption(c_optSid, clone.m_sid), "clone SID"); e.IsError())
+        return e;
     if (clone.m_sid.empty())
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Test Clone SID is empty"));
+        return c_clone.Failure(ORA_MAKE_STRING("Test Clone SID is empty"));
 
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optReservePeriod, clone.m_reservePeriod),
-                       "clone reserve period");
+    if (TAVError e =
+            c_clone.Read(m_rstTask->getIntOption(c_optReservePeriod, clone.m_reservePeriod), "clone reserve period");
+        e.IsError())
+        return e;
     if (clone.m_reservePeriod < 1) {
-        ORA_DEBUG(Ev(), c_tag, "Clone reserve time period should be greater than 0 ");
-        return c_reads.Failure(__LINE__,
-                               ORA_MAKE_STRING("Clone reserve time period value should be greater than zero"));
+        ORA_DEBUG(Ev(), c_clone.Tag(), "Clone reserve time period should be greater than 0 ");
+        return c_clone.Failure(ORA_MAKE_STRING("Clone reserve time period value should be greater than zero"));
     }
 
     // Each path is checked before the record holds it: a refused one must not
     // stay behind for a later step to hand on.
     std::string oracleHome = clone.m_oracleHome;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optOracleHome, oracleHome), "clone Oracle home");
+    if (TAVError e = c_clone.Read(m_rstTask->getStringOption(c_optOracleHome, oracleHome), "clone Oracle home");
+        e.IsError())
+        return e;
     if (oracleHome.empty())
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Test Clone ORA_HOME is empty"));
-    TAVError refused = RefusedPath(__LINE__, "Test Clone ORA_HOME", oracleHome);
+        return c_clone.Failure(ORA_MAKE_STRING("Test Clone ORA_HOME is empty"));
+    TAVError refused = RefusedPath("Test Clone ORA_HOME", oracleHome);
     if (refused.IsError())
         return refused;
     clone.m_oracleHome = oracleHome;
 
     clone.m_oraOSUser.clear();
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optOsUser, clone.m_oraOSUser), "clone OS user");
+    if (TAVError e = c_clone.Read(m_rstTask->getStringOption(c_optOsUser, clone.m_oraOSUser), "clone OS user");
+        e.IsError())
+        return e;
     const std::string serverExecutable = clone.m_oracleHome + "/" + "bin" + "/" + "oracle";
     std::string homeOwner;
     if (clone.m_oraOSUser.empty()) {
         const CXqError err = OracleHomeOwner::Find(m_event, serverExecutable, homeOwner);
         if (err.IsError()) {
-            ORA_LOG(-1, c_sig, "%s", err.AsString());
-            return c_reads.Failure(
-                __LINE__, ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
+            ORA_LOG(-1, c_clone.Signature(), "%s", err.AsString());
+            return c_clone.Failure(
+                ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
         }
         clone.m_oraOSUser = homeOwner;
     }
 
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optInstanceId, clone.m_instanceId), "clone instance id");
+    if (TAVError e = c_clone.Read(m_rstTask->getIntOption(c_optInstanceId, clone.m_instanceId), "clone instance id");
+        e.IsError())
+        return e;
     if (clone.m_oraOSUser.empty() && clone.m_instanceId >= 1) {
         OracleInstance instance(clone.m_instanceId);
-        ORA_READ_OR_RETURN(c_reads, instance.getOracleUser(clone.m_oraOSUser), ctxfail::c_instanceProperty,
-                           "getOracleUser");
+        if (TAVError e =
+                c_clone.Read(instance.getOracleUser(clone.m_oraOSUser), ctxfail::c_instanceProperty, "getOracleUser");
+            e.IsError())
+            return e;
     }
     if (clone.m_oraOSUser.empty())
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Test Clone ORA_USER is empty"));
+        return c_clone.Failure(ORA_MAKE_STRING("Test Clone ORA_USER is empty"));
 
     std::string stagingPath = clone.m_stagingPath;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optStagingPath, stagingPath), "clone staging path");
+    if (TAVError e = c_clone.Read(m_rstTask->getStringOption(c_optStagingPath, stagingPath), "clone staging path");
+        e.IsError())
+        return e;
     if (!stagingPath.empty()) {
-        refused = RefusedPath(__LINE__, "Clone staging path", stagingPath);
+        refused = RefusedPath("Clone staging path", stagingPath);
         if (refused.IsError())
             return refused;
         clone.m_stagingPath = stagingPath;
@@ -174,77 +244,36 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         KYPI_Production production;
         clone.m_stagingPath = production.RegisterProductionDataMount(c_snapMountFunction, library, c_snapMountCleanup);
         if (clone.m_stagingPath.empty()) {
-            ORA_LOG(-1, c_sig, "Unable to find snap volume mount path to use");
-            return c_reads.Failure(__LINE__,
-                                   ORA_MAKE_STRING("Error finding suitable snapshot mount path for staging location. "
+            ORA_LOG(-1, c_clone.Signature(), "Unable to find snap volume mount path to use");
+            return c_clone.Failure(ORA_MAKE_STRING("Error finding suitable snapshot mount path for staging location. "
                                                    "Please retry with staging path selected"));
         }
     }
 
     std::string pfile = clone.m_pfile;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optPfile, pfile), "clone parameter file");
+    if (TAVError e = c_clone.Read(m_rstTask->getStringOption(c_optPfile, pfile), "clone parameter file"); e.IsError())
+        return e;
     if (pfile.empty()) {
-        ORA_DEBUG(Ev(), c_tag, "Test clone PFile path is empty. will use default on client side");
+        ORA_DEBUG(Ev(), c_clone.Tag(), "Test clone PFile path is empty. will use default on client side");
     } else {
-        refused = RefusedPath(__LINE__, "Clone PFile", pfile);
+        refused = RefusedPath("Clone PFile", pfile);
         if (refused.IsError())
             return refused;
     }
     clone.m_pfile = pfile;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optForceCleanup, clone.m_forceCleanup),
-                       "clone forced clean-up");
-    ORA_DEBUG(Ev(), c_tag,
+    if (TAVError e =
+            c_clone.Read(m_rstTask->getIntOption(c_optForceCleanup, clone.m_forceCleanup), "clone forced clean-up");
+        e.IsError())
+        return e;
+    ORA_DEBUG(Ev(), c_clone.Tag(),
               "Retrieved clone parameters: reservPeriod:%d|stagingPath:[%s]|PFile:[%s]|SID:[%s]|InstanceId:%d|"
               "forceCleanup:%d|OraHome:[%s]|OraUser:[%s]",
               clone.m_reservePeriod, clone.m_stagingPath.c_str(), clone.m_pfile.c_str(), clone.m_sid.c_str(),
               clone.m_instanceId, clone.m_forceCleanup, clone.m_oracleHome.c_str(), clone.m_oraOSUser.c_str());
 
-    bool redoGiven = false;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optRedoLogGiven, redoGiven), "clone redo logs given");
-    if (redoGiven) {
-        std::string redo;
-        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRedoLog, redo), "clone redo logs");
-        if (!redo.empty()) {
-            clone.m_redoLogInfo = redo;
-            ORA_DEBUG(Ev(), c_tag, "Clone Redo Log info :[%s]", redo.c_str());
-        }
-    }
-
-    int32_t pgaSga = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optPgaSga, pgaSga), "clone PGA and SGA size");
-    clone.m_pgaSgaSize = pgaSga;
-    if (pgaSga != 0)
-        ORA_LOG(0, c_sig, "PGA+SGA Size=[%d]", pgaSga);
-
-    // The rebalance input path: from the restore or from the configuration.
     std::string rebalancePath;
-    clone.m_rebalanceFile = false;
-    bool rebalanceGiven = false;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optRebalanceGiven, rebalanceGiven),
-                       "clone rebalance file given");
-    if (!rebalanceGiven) {
-        const std::string key = c_rebalanceKeyPrefix + boost::algorithm::to_upper_copy(clone.m_sid);
-        // One byte more than the path buffer, so that a value too long for it shows.
-        char value[c_rebalancePathBuffer + 1];
-        std::memset(value, 0, sizeof(value));
-        // A SID with a NUL inside has no value of its own.
-        if (SystemName::IsWhole(key))
-            GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, m_regSectionName.c_str());
-        if (value[0] != '\0') {
-            ORA_LOG(0, c_sig, "keyname[%s] found value[%s]", key.c_str(), value);
-            rebalancePath = value;
-            clone.m_rebalanceFile = true;
-        }
-    } else {
-        std::string given;
-        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRebalancePath, given), "clone rebalance file");
-        if (!given.empty()) {
-            ORA_LOG(0, c_sig, "GUI supplied rebalance input filepath=[%s]", given.c_str());
-            rebalancePath = given;
-            clone.m_rebalanceFile = true;
-        }
-    }
-
+    if (TAVError e = ReadCloneTuning(*m_rstTask, Ev(), m_regSectionName, clone, rebalancePath); e.IsError())
+        return e;
     if (clone.m_rebalanceFile)
         return LoadRebalanceInput(m_event, serverExecutable, homeOwner, rebalancePath, clone);
     return TAVError::Success();

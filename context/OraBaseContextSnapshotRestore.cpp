@@ -19,8 +19,8 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextNumbers.h"
+#include "context/OperationFailures.h"
 #include "context/TuningValueBuffers.h"
-#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "index/IndexingV2.h"
 #include "jobmgr/CJobClientHelper.h"
@@ -30,10 +30,6 @@
 #include "util/KyTime.h"
 
 namespace {
-
-const char* const c_tag = "OraBaseContext::CheckForSnapRestore";
-const char* const c_sig = "TAVError OraBaseContext::CheckForSnapRestore()";
-const char* const c_op = "CheckForSnapRestore";
 
 // Restore options.
 using namespace taskopt::restore;
@@ -74,17 +70,12 @@ bool HasCopyMarker(const ArchFileListByTimeElement_t& entry)
 // Detection that could not read what it needed must not decide "no snapshot":
 // the restore would read another copy than the one chosen. These failures are
 // reported, and initialisation ends on them.
-const ValueReads c_reads(c_op, c_sig, ctxfail::c_restoreOption);
+const OperationFailures c_snap("OraBaseContext::CheckForSnapRestore", "TAVError OraBaseContext::CheckForSnapRestore()",
+                               ctxfail::c_restoreOption);
 
-TAVError Failure(bool report, int line, const char* text)
+TAVError JobInfoUnread(long long jobId, int line = __builtin_LINE())
 {
-    return c_reads.Failure(line, ORA_MAKE_STRING("%s", text), report);
-}
-
-TAVError JobInfoUnread(int line, long long jobId)
-{
-    const std::string job = std::to_string(jobId);
-    return c_reads.Unread(line, "job information of job", job.c_str());
+    return c_snap.Unread("job information of job", std::to_string(jobId).c_str(), line);
 }
 
 }  // namespace
@@ -104,16 +95,18 @@ struct OraBaseContext::SnapRun {
 bool OraBaseContext::SnapCheckNeeded()
 {
     bool needed = false;
-    CheckSnapCheckNeeded(needed);
-    return needed;
+    return CheckSnapCheckNeeded(needed).IsError() || needed;
 }
 
 TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
 {
-    static const char* const tag = "OraBaseContext::SnapCheckNeeded";
+    // Its log lines are its own; a read that fails fails the detection it
+    // decides on.
+    const OperationFailures op("OraBaseContext::SnapCheckNeeded",
+                               "TAVError OraBaseContext::CheckSnapCheckNeeded(bool&)");
     needed = false;
     if (GetJobMode() & eJmCommandTool) {
-        ORA_DEBUG(Ev(), tag, "VEXCMD jobs does not have snap restores support yet");
+        ORA_DEBUG(Ev(), op.Tag(), "VEXCMD jobs does not have snap restores support yet");
         return TAVError::Success();
     }
     if (GetAppType() == KY_APPTYPE_SAP_HANA || GetAppType() == KY_APPTYPE_SAP_ORACLE)
@@ -123,23 +116,26 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
     if (GetRegistryItemValue(tuningkey::c_snapRestore, value, sizeof(value), nullptr, false,
                              m_regSectionName.c_str()) == 0 &&
         (value[0] == 'n' || value[0] == 'N')) {
-        ORA_DEBUG(Ev(), tag, "Key sSNAPRESTORE set to N. Disabling snap restores");
+        ORA_DEBUG(Ev(), op.Tag(), "Key sSNAPRESTORE set to N. Disabling snap restores");
         return TAVError::Success();
     }
     // Every rule below reads the restore's options.
     if (!m_rstTask)
         return TAVError::Success();
     int32_t duplicate = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optDuplicate, duplicate), "duplicate");
+    if (TAVError e = c_snap.Read(m_rstTask->getIntOption(c_optDuplicate, duplicate), "duplicate"); e.IsError())
+        return e;
     if (duplicate == 1) {
         m_duplicate = true;
-        ORA_DEBUG_LVL(Ev(), tag, 5, "no snap checks for duplicate");
+        ORA_DEBUG_LVL(Ev(), op.Tag(), 5, "no snap checks for duplicate");
         return TAVError::Success();
     }
     std::string text;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRmanRestoreTag, text), "RMAN restore tag");
+    if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optRmanRestoreTag, text), "RMAN restore tag");
+        e.IsError())
+        return e;
     if (!text.empty()) {
-        ORA_DEBUG(Ev(), tag,
+        ORA_DEBUG(Ev(), op.Tag(),
                   "We do not support RMAN RESTORE TAG option for  snap based restores, so no snap checks done");
         return TAVError::Success();
     }
@@ -151,7 +147,8 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
     };
     for (const auto& option : asked) {
         text.clear();
-        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(option.first, text), option.second);
+        if (TAVError e = c_snap.Read(m_rstTask->getStringOption(option.first, text), option.second); e.IsError())
+            return e;
         if (ctxnum::AtoI(text) == 1) {
             needed = true;
             break;
@@ -161,14 +158,22 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
         needed = IsPDBClone();
     if (!needed) {
         text.clear();
-        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optArchiveLog, text), "ORACLERSTOPTION_ARCHIVE_LOG");
+        if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optArchiveLog, text), "ORACLERSTOPTION_ARCHIVE_LOG");
+            e.IsError())
+            return e;
         needed = ctxnum::AtoI(text) == 1;
     }
     if (!needed) {
         text.clear();
-        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRecover, text), "ORACLERSTOPTION_RECOVER");
-        if (ctxnum::AtoI(text) == 1 && ValueReads::Failed(m_rstTask->getBoolOption(c_optRestoreFromSnap, needed)))
-            return c_reads.Unread(__LINE__, "restore from a snapshot");
+        if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optRecover, text), "ORACLERSTOPTION_RECOVER");
+            e.IsError())
+            return e;
+        if (ctxnum::AtoI(text) == 1) {
+            if (TAVError e =
+                    c_snap.Read(m_rstTask->getBoolOption(c_optRestoreFromSnap, needed), "restore from a snapshot");
+                e.IsError())
+                return e;
+        }
     }
     if (!needed && IsSyncRestore())
         needed = true;
@@ -184,27 +189,36 @@ TAVError OraBaseContext::CheckForSnapRestore()
 
     SnapRun run;
     int32_t pointKind = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optRestorePointKind, pointKind), "restore point kind");
+    if (TAVError e = c_snap.Read(m_rstTask->getIntOption(c_optRestorePointKind, pointKind), "restore point kind");
+        e.IsError())
+        return e;
     if (pointKind == c_restorePointByTime) {
         std::string time;
-        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRestorePointTime, time), "restore point time");
+        if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optRestorePointTime, time), "restore point time");
+            e.IsError())
+            return e;
         if (!time.empty())
             run.restoreTime = ctxnum::AtoL(time);
     } else if (pointKind == c_restorePointByTag) {
-        ORA_DEBUG(Ev(), c_tag, "restore RMAN Tag is not supported for snap based restore, skipping snap checks");
+        ORA_DEBUG(Ev(), c_snap.Tag(), "restore RMAN Tag is not supported for snap based restore, skipping snap checks");
         return TAVError::Success();
     }
 
     int32_t restoreData = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optRestoreData, restoreData), "ORACLEOPT_RESTORE_DATA");
+    if (TAVError e = c_snap.Read(m_rstTask->getIntOption(c_optRestoreData, restoreData), "ORACLEOPT_RESTORE_DATA");
+        e.IsError())
+        return e;
     if (restoreData == 1 || IsPDBClone())
         m_restoreDataAsked = true;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optRevert, m_revert), "revert");
+    if (TAVError e = c_snap.Read(m_rstTask->getBoolOption(c_optRevert, m_revert), "revert"); e.IsError())
+        return e;
     bool cloneEnv = false;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optSnapCloneEnv, cloneEnv), "snap clone environment");
+    if (TAVError e = c_snap.Read(m_rstTask->getBoolOption(c_optSnapCloneEnv, cloneEnv), "snap clone environment");
+        e.IsError())
+        return e;
     if (cloneEnv) {
         AddJobMode(eJmSnapClone);
-        ORA_DEBUG(Ev(), c_tag, "snap clone env...");
+        ORA_DEBUG(Ev(), c_snap.Tag(), "snap clone env...");
     }
     if (run.restoreTime == 0)
         run.restoreTime = static_cast<long long>(KyGetTime());
@@ -214,11 +228,15 @@ TAVError OraBaseContext::CheckForSnapRestore()
     GetArchFileListByTimeArgs_t query;
     GetArchFileListByTimeRet_t list;
     int64_t srcAppType = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcAppType(srcAppType), ctxfail::c_restoreTaskValue,
-                       "source application type");
+    if (TAVError e =
+            c_snap.Read(m_rstTask->getSrcAppType(srcAppType), ctxfail::c_restoreTaskValue, "source application type");
+        e.IsError())
+        return e;
     uint64_t copyPrecedence = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getCopyPrecedence(copyPrecedence), ctxfail::c_restoreTaskValue,
-                       "copy precedence");
+    if (TAVError e =
+            c_snap.Read(m_rstTask->getCopyPrecedence(copyPrecedence), ctxfail::c_restoreTaskValue, "copy precedence");
+        e.IsError())
+        return e;
     m_copyPrec = static_cast<int32_t>(static_cast<uint32_t>(copyPrecedence));
     query.m_appId = static_cast<int32_t>(GetSubclientId());
     query.m_instanceId = static_cast<int32_t>(GetInstanceId());
@@ -245,22 +263,23 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         m_snapRestoreFound = false;
         query.m_beforeTime = run.restoreTime;
         UpdateCopyPrecIfNFSObjStore(query);
-        ORA_DEBUG_LVL(Ev(), c_tag, 0,
+        ORA_DEBUG_LVL(Ev(), c_snap.Tag(), 0,
                       "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
                       query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
                       static_cast<unsigned long>(query.m_beforeTime));
         const int answer = archiveManager.getArchFileListByTime(&query, &list);
         if (answer == ArMgrClientAPI::c_nothingMatched) {
-            ORA_DEBUG(Ev(), c_tag, " no archFiles found for given criteria");
-            return Failure(false, __LINE__, c_noArchFiles);
+            ORA_DEBUG(Ev(), c_snap.Tag(), " no archFiles found for given criteria");
+            return c_snap.Unreported(ORA_MAKE_STRING("%s", c_noArchFiles));
         }
         if (answer != 0) {
-            ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime returned %d ", answer);
-            return Failure(true, __LINE__, c_queryFailed);
+            ORA_DEBUG(Ev(), c_snap.Tag(), "getArchFileListByTime returned %d ", answer);
+            return c_snap.Failure(ORA_MAKE_STRING("%s", c_queryFailed));
         }
         std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
         if (files.empty()) {
-            ORA_DEBUG(Ev(), c_tag, "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
+            ORA_DEBUG(Ev(), c_snap.Tag(),
+                      "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
                       static_cast<long>(run.restoreTime));
             return TAVError::Success();
         }
@@ -276,27 +295,27 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         for (size_t i = 0; i < files.size() && !m_revert; ++i) {
             const ArchFileListByTimeElement_t& entry = files[i];
             if (entry.m_snapData != 0) {
-                ORA_DEBUG_LVL(Ev(), c_tag, 3, "Snap JobId:%d", entry.m_jobId);
+                ORA_DEBUG_LVL(Ev(), c_snap.Tag(), 3, "Snap JobId:%d", entry.m_jobId);
                 std::swap(files[0], files[i]);
                 break;
             }
             if (entry.m_selection == 1 && HasCopyMarker(entry)) {
                 if (i + 1 == files.size()) {
-                    ORA_DEBUG_LVL(Ev(), c_tag, 3, "Snap JobId :%d", entry.m_jobId);
+                    ORA_DEBUG_LVL(Ev(), c_snap.Tag(), 3, "Snap JobId :%d", entry.m_jobId);
                     std::swap(files[0], files[i]);
                     break;
                 }
                 continue;
             }
             if (entry.m_selection == 1 && !(entry.m_flags & archtype::c_flagBlockLevelCopy)) {
-                ORA_DEBUG_LVL(Ev(), c_tag, 3, "Non Snap JobId:%d", files[0].m_jobId);
+                ORA_DEBUG_LVL(Ev(), c_snap.Tag(), 3, "Non Snap JobId:%d", files[0].m_jobId);
                 break;
             }
         }
 
         GetOscLogBackupSweepObj().m_lastArchTime = files[0].m_createTime;
         for (const ArchFileListByTimeElement_t& entry : files)
-            ORA_DEBUG_LVL(Ev(), c_tag, 0,
+            ORA_DEBUG_LVL(Ev(), c_snap.Tag(), 0,
                           "Detected Archive file in the cycle archfile id = %d archfile name = %s jobid = %d snap data "
                           "= %d, snap copy = %d, Org SnapJob = %d CopyId = %d",
                           entry.m_archFileId, entry.m_name, entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
@@ -313,16 +332,16 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             if (m_revert) {
                 CXqError fetched = CJobClientHelper::GetJobInfoFromJobId(GetVHHostName(), first.m_jobId, jobInfo);
                 if (fetched.IsError()) {
-                    ORA_DEBUG(Ev(), c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
+                    ORA_DEBUG(Ev(), c_snap.Tag(), "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
                               fetched.AsString());
-                    return JobInfoUnread(__LINE__, first.m_jobId);
+                    return JobInfoUnread(first.m_jobId);
                 } else if (jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
                                             JobManager::JobInfo::c_flagsCheck) &
                            JobManager::JobInfo::c_flagDataBackup) {
-                    ORA_DEBUG(Ev(), c_tag, "Found snap jobId [%u:%u]", static_cast<unsigned>(first.m_fendralId),
+                    ORA_DEBUG(Ev(), c_snap.Tag(), "Found snap jobId [%u:%u]", static_cast<unsigned>(first.m_fendralId),
                               static_cast<unsigned>(first.m_jobId));
                 } else {
-                    ORA_DEBUG(Ev(), c_tag, "Not a data backup snap job [%u:%u]",
+                    ORA_DEBUG(Ev(), c_snap.Tag(), "Not a data backup snap job [%u:%u]",
                               static_cast<unsigned>(first.m_fendralId), static_cast<unsigned>(first.m_jobId));
                     skip = true;
                     skipStart = jobInfo.getint64(JobManager::JobInfo::c_startTimeTag, JobManager::JobInfo::c_classCheck,
@@ -330,7 +349,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 }
             }
             if (!skip) {
-                ORA_DEBUG(Ev(), c_tag, "detected first snap archfile in cycle archFileId %d name %s jobId %d",
+                ORA_DEBUG(Ev(), c_snap.Tag(), "detected first snap archfile in cycle archFileId %d name %s jobId %d",
                           first.m_archFileId, first.m_name, first.m_jobId);
                 if (m_revert || run.clone)
                     run.chosenCopyId = first.m_copyId;
@@ -339,21 +358,21 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         } else {
             CXqError fetched = CJobClientHelper::GetJobInfoFromJobId(GetVHHostName(), first.m_jobId, jobInfo);
             if (fetched.IsError()) {
-                ORA_DEBUG(Ev(), c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
+                ORA_DEBUG(Ev(), c_snap.Tag(), "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
                           fetched.AsString());
-                return JobInfoUnread(__LINE__, first.m_jobId);
+                return JobInfoUnread(first.m_jobId);
             }
             const int64_t flags = jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
                                                    JobManager::JobInfo::c_flagsCheck);
             if (flags & JobManager::JobInfo::c_flagDataBackup) {
                 if (HasCopyMarker(first))
                     m_snapshotKind = c_snapKindFullWithMarker;
-                ORA_DEBUG(Ev(), c_tag, "Detected full jobId %d", first.m_jobId);
+                ORA_DEBUG(Ev(), c_snap.Tag(), "Detected full jobId %d", first.m_jobId);
                 return TAVError::Success();
             }
             if (!m_restoreDataAsked || !(flags & JobManager::JobInfo::c_flagControlFileOnly))
                 return TAVError::Success();
-            ORA_DEBUG(Ev(), c_tag, "Skipping Control File Only job %d", first.m_jobId);
+            ORA_DEBUG(Ev(), c_snap.Tag(), "Skipping Control File Only job %d", first.m_jobId);
             skipStart = jobInfo.getint64(JobManager::JobInfo::c_startTimeTag, JobManager::JobInfo::c_classCheck,
                                          JobManager::JobInfo::c_startTimeCheck);
         }
@@ -362,13 +381,14 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         // than this one did, and only so many times.
         const long long nextTime = skipStart - 1;
         if (nextTime >= run.restoreTime) {
-            ORA_DEBUG(Ev(), c_tag, "Job %d started at %ld, not before the restore time %ld: no earlier job to look at",
+            ORA_DEBUG(Ev(), c_snap.Tag(),
+                      "Job %d started at %ld, not before the restore time %ld: no earlier job to look at",
                       first.m_jobId, static_cast<long>(skipStart), static_cast<long>(run.restoreTime));
             return TAVError::Success();
         }
         if (pass >= c_maxDataPasses) {
-            ORA_DEBUG(Ev(), c_tag, "Skipped %d jobs before the restore time without finding a snap job; giving up",
-                      pass);
+            ORA_DEBUG(Ev(), c_snap.Tag(),
+                      "Skipped %d jobs before the restore time without finding a snap job; giving up", pass);
             return TAVError::Success();
         }
         run.restoreTime = nextTime;
@@ -383,16 +403,18 @@ TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query,
     ApplicationId appId(files[0].m_fendralId, files[0].m_appId);
     std::unique_ptr<Subclient> subclient(appId.getSubclient(nullptr));
     if (!subclient)
-        return Failure(true, __LINE__,
-                       "Unable to get Backpack object from AppMgr on Varnhub to check if block level was enabled");
+        return c_snap.Failure(ORA_MAKE_STRING(
+            "Unable to get Backpack object from AppMgr on Varnhub to check if block level was enabled"));
 
     Priv().m_useIndexingV2 = false;
     uint64_t snapEngine = 0;
-    ORA_READ_OR_RETURN(c_reads, subclient->getSnapEngineType(snapEngine), ctxfail::c_subclientOption,
-                       "getSnapEngineType");
+    if (TAVError e =
+            c_snap.Read(subclient->getSnapEngineType(snapEngine), ctxfail::c_subclientOption, "getSnapEngineType");
+        e.IsError())
+        return e;
     const int v2Answer = shouldUseIndexingV2(files[0].m_fendralId, files[0].m_appId, Priv().m_useIndexingV2);
     if (v2Answer != 0)
-        return Failure(true, __LINE__, "Varnhub Query to determine whether IndexingV2 is enabled failed");
+        return c_snap.Failure(ORA_MAKE_STRING("Varnhub Query to determine whether IndexingV2 is enabled failed"));
     if (Priv().m_useIndexingV2) {
         TAVError err = CheckIfBlockLevelSnapRestore(query, list);
         if (err.IsError())
@@ -425,10 +447,10 @@ TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query,
     run.chosenTime = head.m_createTime;
     run.chosenSelectionOne = head.m_selection == 1;
     run.chosenStoragePolicyId = head.m_storagePolicyId;
-    ORA_DEBUG(Ev(), c_tag, "snapDataJobTime = [%ld]", static_cast<long>(run.chosenTime));
+    ORA_DEBUG(Ev(), c_snap.Tag(), "snapDataJobTime = [%ld]", static_cast<long>(run.chosenTime));
     if (std::find(m_snapFendralIds.begin(), m_snapFendralIds.end(), head.m_fendralId) == m_snapFendralIds.end() ||
         std::find(m_snapJobIds.begin(), m_snapJobIds.end(), head.m_jobId) == m_snapJobIds.end()) {
-        ORA_DEBUG_LVL(Ev(), c_tag, 3, "adding jobId: %d", head.m_jobId);
+        ORA_DEBUG_LVL(Ev(), c_snap.Tag(), 3, "adding jobId: %d", head.m_jobId);
         m_snapJobIds.push_back(head.m_jobId);
         m_snapFendralIds.push_back(head.m_fendralId);
     }
@@ -440,31 +462,45 @@ TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query,
 TAVError OraBaseContext::ReadLogsBeforeTime(GetArchFileListByTimeArgs_t& query, SnapRun& run, std::string& text,
                                             bool& ctrlFileOnly)
 {
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optArchiveLog, text), "ORACLERSTOPTION_ARCHIVE_LOG");
+    if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optArchiveLog, text), "ORACLERSTOPTION_ARCHIVE_LOG");
+        e.IsError())
+        return e;
     if (ctxnum::AtoL(text) == 1) {
         // Archived logs only: the log range decides the before time and
         // neither the recovery point nor the control-file check applies.
         run.restoreTime = 0;
         text.clear();
-        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optLogRangeKind, text), "log range kind");
+        if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optLogRangeKind, text), "log range kind");
+            e.IsError())
+            return e;
         if (ctxnum::AtoI(text) == c_logRangeByTime) {
-            ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optLogRangeStart, text), "log range start");
+            if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optLogRangeStart, text), "log range start");
+                e.IsError())
+                return e;
             if (!text.empty()) {
-                ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optLogRangeEnd, text), "log range end");
+                if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optLogRangeEnd, text), "log range end");
+                    e.IsError())
+                    return e;
                 if (!text.empty())
                     run.restoreTime = ctxnum::AtoL(text);
             }
-            ORA_DEBUG(Ev(), c_tag, "Restore Only Logs end time = %ld", static_cast<long>(run.restoreTime));
+            ORA_DEBUG(Ev(), c_snap.Tag(), "Restore Only Logs end time = %ld", static_cast<long>(run.restoreTime));
         }
         query.m_beforeTime = run.restoreTime;
         return TAVError::Success();
     }
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRecover, text), "ORACLERSTOPTION_RECOVER");
+    if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optRecover, text), "ORACLERSTOPTION_RECOVER");
+        e.IsError())
+        return e;
     if (ctxnum::AtoL(text) == 1) {
         text.clear();
-        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRecoverPointKind, text), "recover point kind");
+        if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optRecoverPointKind, text), "recover point kind");
+            e.IsError())
+            return e;
         if (ctxnum::AtoI(text) == c_recoverToTime) {
-            ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRecoverPointTime, text), "recover point time");
+            if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optRecoverPointTime, text), "recover point time");
+                e.IsError())
+                return e;
             if (!text.empty())
                 run.restoreTime = ctxnum::AtoL(text);
         }
@@ -473,14 +509,17 @@ TAVError OraBaseContext::ReadLogsBeforeTime(GetArchFileListByTimeArgs_t& query, 
     }
     // A restore of the control file or the SP file alone.
     text.clear();
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optCtrlFile, text), "restore the control file");
+    if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optCtrlFile, text), "restore the control file");
+        e.IsError())
+        return e;
     if (ctxnum::AtoI(text) != 1) {
         text.clear();
-        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optSpFile, text), "restore the SP file");
+        if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optSpFile, text), "restore the SP file"); e.IsError())
+            return e;
     }
     ctrlFileOnly = ctxnum::AtoI(text) == 1;
     if (ctrlFileOnly)
-        ORA_DEBUG(Ev(), c_tag, "restoring spfile or controlfile only");
+        ORA_DEBUG(Ev(), c_snap.Tag(), "restoring spfile or controlfile only");
     return TAVError::Success();
 }
 
@@ -488,21 +527,21 @@ void OraBaseContext::ChooseLogsCopyPrecedence(GetArchFileListByTimeArgs_t& query
 {
     bool useCopyPrec = false;
     if (IsBlockLevelBackup()) {
-        ORA_LOG(0, c_sig,
+        ORA_LOG(0, c_snap.Signature(),
                 "CopyPrec=%d used for archive log query from BLB data. Logs must be available on this "
                 "copy.",
                 query.m_copyPrecedence);
         useCopyPrec = true;
     } else {
-        ORA_LOG(0, c_sig, "Default Copy Prec used for Log Query");
+        ORA_LOG(0, c_snap.Signature(), "Default Copy Prec used for Log Query");
     }
     char value[16];
     std::memset(value, 0, sizeof(value));
     if (GetRegistryItemValue(c_copyPrecCloneRecoveryKey, value, sizeof(value), nullptr, false,
                              m_regSectionName.c_str()) == 0) {
-        ORA_LOG(0, c_sig, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
+        ORA_LOG(0, c_snap.Signature(), "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
         useCopyPrec = value[0] == 'y' || value[0] == 'Y';
-        ORA_LOG(0, c_sig, "%s",
+        ORA_LOG(0, c_snap.Signature(), "%s",
                 useCopyPrec ? "Using CopyPrec given for Log Query" : " Using Default CopyPrec for Log Query");
     }
     if (!useCopyPrec)
@@ -512,24 +551,28 @@ void OraBaseContext::ChooseLogsCopyPrecedence(GetArchFileListByTimeArgs_t& query
 TAVError OraBaseContext::QueryLogArchFiles(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,
                                            GetArchFileListByTimeRet_t& list, bool ctrlFileOnly)
 {
-    ORA_LOG(0, c_sig, "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
+    ORA_LOG(0, c_snap.Signature(),
+            "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
             query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
             static_cast<unsigned long>(query.m_beforeTime));
     list.m_files.clear();
     const int answer = archiveManager.getArchFileListByTime(&query, &list);
     if (answer == ArMgrClientAPI::c_nothingMatched && (m_restoreDataAsked || ctrlFileOnly)) {
-        ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime no afiles found during Logs  for appId=%d, time=%ld, copy=%d",
-                  query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
-        return Failure(false, __LINE__, c_noArchFiles);
+        ORA_DEBUG(Ev(), c_snap.Tag(),
+                  "getArchFileListByTime no afiles found during Logs  for appId=%d, time=%ld, copy=%d", query.m_appId,
+                  static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+        return c_snap.Unreported(ORA_MAKE_STRING("%s", c_noArchFiles));
     }
     if (answer != 0) {
         m_snapRestoreFound = false;
-        ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime returned %d for appId=%d, time=%ld, copy=%d", answer,
+        ORA_DEBUG(Ev(), c_snap.Tag(), "getArchFileListByTime returned %d for appId=%d, time=%ld, copy=%d", answer,
                   query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
         // Nothing matched is an answer; any other value is a query that failed.
-        return Failure(answer != ArMgrClientAPI::c_nothingMatched, __LINE__, c_queryFailed);
+        if (answer == ArMgrClientAPI::c_nothingMatched)
+            return c_snap.Unreported(ORA_MAKE_STRING("%s", c_queryFailed));
+        return c_snap.Failure(ORA_MAKE_STRING("%s", c_queryFailed));
     }
-    ORA_DEBUG(Ev(), c_tag, "return list size = [%ld]", static_cast<long>(list.m_files.size()));
+    ORA_DEBUG(Ev(), c_snap.Tag(), "return list size = [%ld]", static_cast<long>(list.m_files.size()));
     return TAVError::Success();
 }
 
@@ -540,23 +583,23 @@ void OraBaseContext::WalkSnapLogs(const std::vector<ArchFileListByTimeElement_t>
     std::unordered_set<long long> knownFendralIds(m_snapFendralIds.begin(), m_snapFendralIds.end());
     std::unordered_set<long long> knownJobIds(m_snapJobIds.begin(), m_snapJobIds.end());
     for (const ArchFileListByTimeElement_t& entry : files) {
-        ORA_DEBUG(Ev(), c_tag, "snapDataJobTime = [%ld] archFileId %d cTime %d", static_cast<long>(run.chosenTime),
-                  entry.m_archFileId, entry.m_createTime);
+        ORA_DEBUG(Ev(), c_snap.Tag(), "snapDataJobTime = [%ld] archFileId %d cTime %d",
+                  static_cast<long>(run.chosenTime), entry.m_archFileId, entry.m_createTime);
         if (!(static_cast<long long>(entry.m_createTime) >= run.chosenTime || (run.clone && run.chosenSelectionOne))) {
-            ORA_LOG(6, c_sig, "Skipping this afile as its older than snap job");
+            ORA_LOG(6, c_snap.Signature(), "Skipping this afile as its older than snap job");
             continue;
         }
         if (cloneList)
             cloneList->push_back(entry);
         if (!HasSnapMarker(entry)) {
             m_traditionalLogInSnapCycle = true;
-            ORA_DEBUG(Ev(), c_tag,
+            ORA_DEBUG(Ev(), c_snap.Tag(),
                       "Detected Log Archive file (traditional) in the cycle archfile id = %d, archfile name = %s, "
                       "jobid = %d",
                       entry.m_archFileId, entry.m_name, entry.m_jobId);
             continue;
         }
-        ORA_DEBUG(Ev(), c_tag,
+        ORA_DEBUG(Ev(), c_snap.Tag(),
                   "Detected Logs Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d "
                   "prevJobId = %lld snap data = %d, snap copy = %d, Org SnapJob = %d",
                   entry.m_archFileId, entry.m_name, entry.m_jobId, previousJobId, entry.m_snapData, entry.m_snapCopy,
@@ -565,7 +608,7 @@ void OraBaseContext::WalkSnapLogs(const std::vector<ArchFileListByTimeElement_t>
             if (entry.m_snapData != 0) {
                 m_snapshotKind = c_snapKindItself;
             } else {
-                ORA_DEBUG(Ev(), c_tag, " This is snap-to-tape copy");
+                ORA_DEBUG(Ev(), c_snap.Tag(), " This is snap-to-tape copy");
                 m_snapshotKind = c_snapKindCopy;
             }
         }
@@ -577,7 +620,7 @@ void OraBaseContext::WalkSnapLogs(const std::vector<ArchFileListByTimeElement_t>
             continue;
         }
         if (!knownFendralIds.count(entry.m_fendralId) || !knownJobIds.count(entry.m_jobId)) {
-            ORA_LOG(3, c_sig, "adding jobId %d", entry.m_jobId);
+            ORA_LOG(3, c_snap.Signature(), "adding jobId %d", entry.m_jobId);
             m_snapFendralIds.push_back(entry.m_fendralId);
             m_snapJobIds.push_back(entry.m_jobId);
             knownFendralIds.insert(entry.m_fendralId);
@@ -592,7 +635,7 @@ TAVError OraBaseContext::UseSnapshotCopy(ArMgrClientAPI& archiveManager,
                                          const std::vector<ArchFileListByTimeElement_t>& files, const SnapRun& run)
 {
     if (((run.clone || m_revert || IsBLBVolumeLevelRestore()) && m_copyPrec <= 0) || IsObjStoreSnapBackup()) {
-        ORA_DEBUG(Ev(), c_tag, "converting copyId [%d] to copyPrec ", run.chosenCopyId);
+        ORA_DEBUG(Ev(), c_snap.Tag(), "converting copyId [%d] to copyPrec ", run.chosenCopyId);
         ConvertCopyIdToCopyPrecedenceArgsFD_t args;
         args.m_storagePolicyId = files.empty() ? run.chosenStoragePolicyId : files[0].m_storagePolicyId;
         args.m_copyId = run.chosenCopyId;
@@ -600,22 +643,23 @@ TAVError OraBaseContext::UseSnapshotCopy(ArMgrClientAPI& archiveManager,
         converted.m_copyPrecedence = 0;
         const int answer = archiveManager.convertCopyIdToCopyPrecedence(&args, &converted);
         if (answer == 0) {
-            ORA_DEBUG(Ev(), c_tag, "found copyPrec=%lu", static_cast<unsigned long>(converted.m_copyPrecedence));
+            ORA_DEBUG(Ev(), c_snap.Tag(), "found copyPrec=%lu", static_cast<unsigned long>(converted.m_copyPrecedence));
             SetSnapshotCopyPrecToUse(static_cast<int32_t>(static_cast<uint32_t>(converted.m_copyPrecedence)));
         } else {
-            ORA_DEBUG(Ev(), c_tag, "Error convering copyId to Copy: convertCopyIdToCopyPrecedence(%lu,%lu) failed",
+            ORA_DEBUG(Ev(), c_snap.Tag(),
+                      "Error convering copyId to Copy: convertCopyIdToCopyPrecedence(%lu,%lu) failed",
                       static_cast<unsigned long>(args.m_storagePolicyId), static_cast<unsigned long>(args.m_copyId));
             // A copy the server does not know is only logged; a query that
             // failed would have the restore read the default copy, not the
             // snapshot's.
             if (answer != ArMgrClientAPI::c_nothingMatched)
-                return Failure(true, __LINE__, "convertCopyIdToCopyPrecedence failed");
+                return c_snap.Failure(ORA_MAKE_STRING("convertCopyIdToCopyPrecedence failed"));
         }
     }
     AddJobMode(eJmSnapshot);
     for (long long jobId : m_snapJobIds)
-        ORA_DEBUG(Ev(), c_tag, "snap jobId :%lld", jobId);
-    ORA_DEBUG(Ev(), c_tag, "This is snap restore");
+        ORA_DEBUG(Ev(), c_snap.Tag(), "snap jobId :%lld", jobId);
+    ORA_DEBUG(Ev(), c_snap.Tag(), "This is snap restore");
     return TAVError::Success();
 }
 
@@ -646,7 +690,9 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
         std::vector<ArchFileListByTimeElement_t> cloneList;
         WalkSnapLogs(files, run, keepCloneList ? &cloneList : nullptr, namedSnapLog);
 
-        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optArchiveLog, text), "ORACLERSTOPTION_ARCHIVE_LOG");
+        if (TAVError e = c_snap.Read(m_rstTask->getStringOption(c_optArchiveLog, text), "ORACLERSTOPTION_ARCHIVE_LOG");
+            e.IsError())
+            return e;
         if ((GetJobMode() & eJmDataRestorePhase) && (namedSnapLog || m_traditionalLogInSnapCycle) &&
             ctxnum::AtoL(text) == 1) {
             // The logs must come from ordinary backups: an ordinary RMAN restore.
@@ -666,35 +712,33 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
 
 TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
 {
-    static const char* const sig = "TAVError OraBaseContext::CheckForUserSelectionBasedRestore()";
-    static const char* const op = "CheckForUserSelectionBasedRestore";
-    const ValueReads reads(op, sig, ctxfail::c_restoreOption);
+    const OperationFailures op("OraBaseContext::CheckForUserSelectionBasedRestore",
+                               "TAVError OraBaseContext::CheckForUserSelectionBasedRestore()",
+                               ctxfail::c_restoreOption);
     if (!(GetJobMode() & eJmRestore))
         return TAVError::Success();
     bool fromSnap = false;
-    if (m_rstTask && ValueReads::Failed(m_rstTask->getBoolOption(c_optRestoreFromSnap, fromSnap)))
-        return reads.Unread(__LINE__, "restore from a snapshot");
+    if (m_rstTask) {
+        if (TAVError e = op.Read(m_rstTask->getBoolOption(c_optRestoreFromSnap, fromSnap), "restore from a snapshot");
+            e.IsError())
+            return e;
+    }
     const bool clone = (GetJobMode() & eJmSnapClone) != 0;
     if (!clone && !fromSnap)
         return TAVError::Success();
     if (m_snapshotKind == c_snapKindNone) {
         if (clone)
-            return ctxfail::Text(
-                true, op, sig, __LINE__,
-                ORA_MAKE_STRING("Failed to find snap backup job for the time specified. Please select a "
-                                "different time or browse from a snap job."));
+            return op.Failure(ORA_MAKE_STRING("Failed to find snap backup job for the time specified. Please select a "
+                                              "different time or browse from a snap job."));
         EvMessageContainer message;
         message.SetMessageID(c_evSnapJobNotFound, true);
-        return ctxfail::Message(true, op, sig, __LINE__, message,
-                                "Snap backup job not found for the timestamp specified");
+        return op.Message(message, "Snap backup job not found for the timestamp specified");
     }
     if (m_snapshotKind == c_snapKindItself)
         return TAVError::Success();
     if (clone)
-        return ctxfail::Text(
-            true, op, sig, __LINE__,
-            ORA_MAKE_STRING("Failed to find snap backup job for the time specified to do clone. Please "
-                            "select appropriate time & copy for clone."));
+        return op.Failure(ORA_MAKE_STRING("Failed to find snap backup job for the time specified to do clone. Please "
+                                          "select appropriate time & copy for clone."));
     ORA_EVENT_ARGS(Ev(), c_restoreFromSnapCopy);
     Ev().InfoEvent(c_evRestoreFromSnapCopy, 0, 0);
     return TAVError::Success();

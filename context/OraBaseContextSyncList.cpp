@@ -13,7 +13,7 @@
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
-#include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 #include "index/OscLogBackupUtility.h"
 
 // The archive files a synchronising restore applies: those the Mirrorlane
@@ -73,16 +73,16 @@ void OraBaseContext::AddNewArchFilesForSync(const std::vector<ArchFileListByTime
 
 TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
 {
-    static const char* const sig = "TAVError OraBaseContext::GetOscBackupPieces(long)";
+    const OperationFailures op("OraBaseContext::GetOscBackupPieces",
+                               "TAVError OraBaseContext::GetOscBackupPieces(long)");
     OSCLogBackupSweeping& sweep = GetOscLogBackupSweepObj();
     if (sweep.m_oscSubclientId == 0) {
         // A subclient the server names none of is only logged; a query that
         // failed would leave the OSC log pieces out of the restore.
         if (PopulateOSCSubclient() != 0)
-            return ctxfail::Text(true, "GetOscBackupPieces", sig, __LINE__,
-                                 ORA_MAKE_STRING("Query of the OSC log backup subclient failed"));
+            return op.Failure(ORA_MAKE_STRING("Query of the OSC log backup subclient failed"));
         if (sweep.m_oscSubclientId == 0) {
-            ORA_LOG(-1, sig, "Failed to get the OSC SubclientId");
+            ORA_LOG(-1, op.Signature(), "Failed to get the OSC SubclientId");
             return TAVError::Success();
         }
     }
@@ -99,30 +99,29 @@ TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
     const int lastAnswer = archiveManager.getLastArchFileByApp(&lastQuery, &last);
     if (lastAnswer == 0) {
         sweep.m_lastArchTime = last.m_lastArchTime;
-        ORA_LOG(0, sig, "found last archive time %lu will schedule m_runIndexRestore",
+        ORA_LOG(0, op.Signature(), "found last archive time %lu will schedule m_runIndexRestore",
                 static_cast<unsigned long>(last.m_lastArchTime));
     } else if (lastAnswer == ArMgrClientAPI::c_nothingMatched) {
-        ORA_LOG(0, sig, "No archfiles found");
+        ORA_LOG(0, op.Signature(), "No archfiles found");
     } else {
         // Only logged: the lookup starts from the time held before, no later
         // than the one asked for, so it finds more pieces, never fewer.
-        ORA_LOG(-1, sig, "getJobListByAppId=%lu retCode=%d\n", static_cast<unsigned long>(sweep.m_oscSubclientId),
-                lastAnswer);
+        ORA_LOG(-1, op.Signature(), "getJobListByAppId=%lu retCode=%d\n",
+                static_cast<unsigned long>(sweep.m_oscSubclientId), lastAnswer);
     }
 
     TavUtilBrowse::TavUtilBrowseItem* item = nullptr;
     const int answer = OscLogBackupUtility::LookupIndexForBackupPiece(*this, "", item, sweep.m_lastArchTime);
     const std::unique_ptr<std::list<TavUtilBrowse::TavUtilBrowseItem>>& items = sweep.m_browseResponse.m_items;
     if (answer != 0) {
-        ORA_LOG(-1, sig, "Failed to browse Index, please check the browse logs");
-        return ctxfail::Text(true, "GetOscBackupPieces", sig, __LINE__,
-                             ORA_MAKE_STRING("Failed to browse Index, please check the browse logs"));
+        ORA_LOG(-1, op.Signature(), "Failed to browse Index, please check the browse logs");
+        return op.Failure(ORA_MAKE_STRING("Failed to browse Index, please check the browse logs"));
     }
     if (!items || items->empty()) {
-        ORA_LOG(0, sig, "No OSC log backups found");
+        ORA_LOG(0, op.Signature(), "No OSC log backups found");
         return TAVError::Success();
     }
-    ORA_LOG(0, sig, "Got [%lu] items from index", static_cast<unsigned long>(items->size()));
+    ORA_LOG(0, op.Signature(), "Got [%lu] items from index", static_cast<unsigned long>(items->size()));
     // Every pass of snapshot detection looks the pieces up again; each piece
     // goes into the synchronisation list once.
     std::vector<ArchFileListByTimeElement_t> pieces;

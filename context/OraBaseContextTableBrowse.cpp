@@ -18,8 +18,8 @@
 #include "context/ContextFailure.h"
 #include "context/ContextNumbers.h"
 #include "context/IndexPaths.h"
+#include "context/OperationFailures.h"
 #include "context/TableBrowseLists.h"
-#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "index/IdxBrowseClient.h"
 #include "index/IdxUtil.h"
@@ -36,11 +36,8 @@
 
 namespace {
 
-const char* const c_tag = "OraBaseContext::GetBrowsePath";
-const char* const c_sig = "TAVError OraBaseContext::GetBrowsePath()";
-const char* const c_op = "GetBrowsePath";
-const char* const c_readTag = "OraBaseContext::ReadTblBrowseResult";
-const char* const c_readSig = "int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList*)";
+const OperationFailures c_readResult("OraBaseContext::ReadTblBrowseResult",
+                                     "int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList*)");
 
 using namespace taskopt::tablerestore;
 const int64_t c_browseOperation = 1;
@@ -69,7 +66,8 @@ using ctxfail::c_restoreTaskValue;
 // A value the task or record does not hold keeps its preset; one whose query
 // failed would browse another backup set, copy or time range, or leave the
 // tablespaces the tables depend on out of the restore.
-const ValueReads c_reads(c_op, c_sig, c_restoreTaskValue);
+const OperationFailures c_browse("OraBaseContext::GetBrowsePath", "TAVError OraBaseContext::GetBrowsePath()",
+                                 c_restoreTaskValue);
 
 std::string Unescaped(const std::string& names)
 {
@@ -95,43 +93,48 @@ TAVError OraBaseContext::FillBrowseEntity(CNMessageBase& entity)
 {
     typedef Req::Entity E;
     int64_t appType = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcAppType(appType), "source application type");
+    if (TAVError e = c_browse.Read(m_rstTask->getSrcAppType(appType), "source application type"); e.IsError())
+        return e;
     entity.setint64(E::c_fendralField, E::c_fendralTag, Low32(GetFendralId()), E::c_classCheck, E::c_fendralCheck);
     entity.setint64(E::c_clientField, E::c_clientTag, Low32(GetClientId()), E::c_classCheck, E::c_clientCheck);
     entity.setint64(E::c_appTypeField, E::c_appTypeTag, Low32(appType), E::c_classCheck, E::c_appTypeCheck);
     entity.setint64(E::c_instanceField, E::c_instanceTag, Low32(GetInstanceId()), E::c_classCheck, E::c_instanceCheck);
 
     int64_t backupSetId = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBackupSetId(backupSetId), "backup set id");
+    if (TAVError e = c_browse.Read(m_rstTask->getBackupSetId(backupSetId), "backup set id"); e.IsError())
+        return e;
     entity.setint64(E::c_backupSetField, E::c_backupSetTag, Low32(backupSetId), E::c_classCheck, E::c_backupSetCheck);
 
     int64_t taskSubclientId = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSubclientId(taskSubclientId), "subclient id");
+    if (TAVError e = c_browse.Read(m_rstTask->getSubclientId(taskSubclientId), "subclient id"); e.IsError())
+        return e;
     if (taskSubclientId == 0) {
         entity.setint64(E::c_subclientField, E::c_subclientTag, c_noSubclient, E::c_classCheck, E::c_subclientCheck);
         m_rstTask->setSubclientId(c_noSubclient);
-        ORA_DEBUG_LVL(Ev(), c_tag, 3, "Set AppID -1 to RstTask and BrowseRequest");
+        ORA_DEBUG_LVL(Ev(), c_browse.Tag(), 3, "Set AppID -1 to RstTask and BrowseRequest");
     } else {
         const int64_t subclientId = Low32(GetSubclientId());
         entity.setint64(E::c_subclientField, E::c_subclientTag, subclientId, E::c_classCheck, E::c_subclientCheck);
-        ORA_DEBUG(Ev(), c_tag, "set SubclientId %d in BrowseRequest", static_cast<int>(subclientId));
+        ORA_DEBUG(Ev(), c_browse.Tag(), "set SubclientId %d in BrowseRequest", static_cast<int>(subclientId));
     }
 
     backupSetId = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBackupSetId(backupSetId), "backup set id");
+    if (TAVError e = c_browse.Read(m_rstTask->getBackupSetId(backupSetId), "backup set id"); e.IsError())
+        return e;
     if (backupSetId == 0) {
-        ORA_DEBUG_LVL(Ev(), c_tag, 3, "src fendralId=[%ld] clientId=[%u] appType=[%ld] instanceId=%lu", GetFendralId(),
-                      GetClientId(), static_cast<long>(appType), static_cast<unsigned long>(GetInstanceId()));
+        ORA_DEBUG_LVL(Ev(), c_browse.Tag(), 3, "src fendralId=[%ld] clientId=[%u] appType=[%ld] instanceId=%lu",
+                      GetFendralId(), GetClientId(), static_cast<long>(appType),
+                      static_cast<unsigned long>(GetInstanceId()));
         CommandLineSubclient commandLine;
         ApplicationId* appId = commandLine.getCommandLineAppId(
             GetFendralId(), GetClientId(), static_cast<uint64_t>(appType), GetInstanceId(), 0, nullptr);
         BackupSet* backupSet = appId ? appId->getBackupSet(nullptr) : nullptr;
         if (backupSet && backupSet->getBackupSetId(backupSetId) != 0)
-            return c_reads.Unread(__LINE__, "backup set", "backup set id");
+            return c_browse.Unread("backup set", "backup set id");
         if (!backupSet)
-            ORA_DEBUG_LVL(Ev(), c_tag, 3, "Check: AppIdPtr [%s]; getBackupSet [%s]", appId ? "NotNULL" : "NULL",
-                          "NULL");
-        ORA_DEBUG_LVL(Ev(), c_tag, 3, "SetBackupSetId [%ld]", static_cast<long>(backupSetId));
+            ORA_DEBUG_LVL(Ev(), c_browse.Tag(), 3, "Check: AppIdPtr [%s]; getBackupSet [%s]",
+                          appId ? "NotNULL" : "NULL", "NULL");
+        ORA_DEBUG_LVL(Ev(), c_browse.Tag(), 3, "SetBackupSetId [%ld]", static_cast<long>(backupSetId));
         m_rstTask->setBackupSetId(backupSetId, nullptr);
         entity.setint64(E::c_backupSetField, E::c_backupSetTag, Low32(backupSetId), E::c_classCheck,
                         E::c_backupSetCheck);
@@ -144,7 +147,7 @@ TAVError OraBaseContext::AddBrowsePaths(Req& request)
     CNMessageList* paths =
         request.getlistobject(Req::c_pathsField, Req::c_pathsTag, Req::c_classCheck, Req::c_pathsCheck, true);
     for (const char* path = m_rstTask->getFirstPath(RP_SOURCE); path; path = m_rstTask->getNextPath()) {
-        ORA_DEBUG_LVL(Ev(), c_tag, 3, "RP_SOURCE:[%s]", path);
+        ORA_DEBUG_LVL(Ev(), c_browse.Tag(), 3, "RP_SOURCE:[%s]", path);
         const std::string forward = std::string(idxpath::c_tableView) + path;
         const std::string backward = idxpath::Backslashed(forward);
         const std::string parent = backward.substr(0, backward.rfind('\\'));
@@ -158,10 +161,13 @@ TAVError OraBaseContext::AddBrowsePaths(Req& request)
     std::string version;
     OracleInstance* instance = GetOracleInstance();
     const int versionAnswer = instance ? instance->getOracleVersion(version) : c_propertyNotSet;
-    ORA_READ_OR_RETURN(c_reads, versionAnswer, ctxfail::c_instanceProperty, "getOracleVersion");
+    if (TAVError e = c_browse.Read(versionAnswer, ctxfail::c_instanceProperty, "getOracleVersion"); e.IsError())
+        return e;
     if (versionAnswer == 0 && idxpath::HasDependencies(version)) {
         std::string sid;
-        ORA_READ_OR_RETURN(c_reads, instance->getOracleSid(sid), ctxfail::c_instanceProperty, "getOracleSid");
+        if (TAVError e = c_browse.Read(instance->getOracleSid(sid), ctxfail::c_instanceProperty, "getOracleSid");
+            e.IsError())
+            return e;
         const std::string dependencies = idxpath::c_dependencyRoot + sid;
         const std::string backward = idxpath::Backslashed(dependencies);
         const std::string everything = backward + "\\**\\*";
@@ -170,13 +176,13 @@ TAVError OraBaseContext::AddBrowsePaths(Req& request)
         AddPath(*paths, everything);
         AddPath(*paths, idxpath::Slashed(everything));
     } else {
-        ORA_LOG(0, c_sig, "Oracle version [%s] is less than [11.2]", version);
+        ORA_LOG(0, c_browse.Signature(), "Oracle version [%s] is less than [11.2]", version);
     }
 
     CNMessageList* filters =
         request.getlistobject(Req::c_filtersField, Req::c_filtersTag, Req::c_classCheck, Req::c_filtersCheck, true);
     for (const char* path = m_rstTask->getFirstPath(RP_FILTER); path; path = m_rstTask->getNextPath()) {
-        ORA_DEBUG_LVL(Ev(), c_tag, 3, "RP_FILTER:[%s]", path);
+        ORA_DEBUG_LVL(Ev(), c_browse.Tag(), 3, "RP_FILTER:[%s]", path);
         AddPath(*filters, path);
         AddPath(*filters, idxpath::Backslashed(path));
     }
@@ -189,10 +195,12 @@ TAVError OraBaseContext::FillBrowseRange(Req& request)
     CNMessageBase* range = request.getObject(Req::c_timeRangeField, Req::c_timeRangeTag, Req::c_classCheck,
                                              Req::c_timeRangeCheck, true, T::c_class, T::c_number);
     int64_t toTime = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBrowseToTime(toTime), "browse to-time");
+    if (TAVError e = c_browse.Read(m_rstTask->getBrowseToTime(toTime), "browse to-time"); e.IsError())
+        return e;
     range->setint64(T::c_toField, T::c_toTag, toTime, T::c_classCheck, T::c_toCheck);
     int64_t fromTime = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBrowseFromTime(fromTime), "browse from-time");
+    if (TAVError e = c_browse.Read(m_rstTask->getBrowseFromTime(fromTime), "browse from-time"); e.IsError())
+        return e;
     range->setint64(T::c_fromField, T::c_fromTag, fromTime, T::c_classCheck, T::c_fromCheck);
 
     request.setObjectAccessor(nullptr, Req::c_field8, Req::c_tag8, Req::c_classCheck, Req::c_check8);
@@ -210,7 +218,8 @@ TAVError OraBaseContext::FillBrowseRange(Req& request)
         ->push_back(query);
 
     uint64_t copyPrecedence = 0;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getCopyPrecedence(copyPrecedence), "copy precedence");
+    if (TAVError e = c_browse.Read(m_rstTask->getCopyPrecedence(copyPrecedence), "copy precedence"); e.IsError())
+        return e;
     request
         .getObject(Req::c_copyField, Req::c_copyTag, Req::c_classCheck, Req::c_copyCheck, true, Req::Copy::c_class,
                    Req::Copy::c_number)
@@ -224,15 +233,17 @@ TAVError OraBaseContext::FillBrowseRange(Req& request)
                    Req::Options::c_check2);
 
     std::string mover;
-    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optMoverClient, mover), ctxfail::c_restoreOption,
-                       "index data mover");
+    if (TAVError e = c_browse.Read(m_rstTask->getStringOption(c_optMoverClient, mover), ctxfail::c_restoreOption,
+                                   "index data mover");
+        e.IsError())
+        return e;
     const long long moverClientId = mover.empty() ? 0 : ctxnum::LeadingNumber(mover, LLONG_MIN, LLONG_MAX);
     request
         .getObject(Req::c_moverField, Req::c_moverTag, Req::c_classCheck, Req::c_moverCheck, true, Req::Mover::c_class,
                    Req::Mover::c_number)
         ->setint64(Req::Mover::c_clientField, Req::Mover::c_clientTag, moverClientId, Req::Mover::c_classCheck,
                    Req::Mover::c_clientCheck);
-    ORA_DEBUG_LVL(Ev(), c_tag, 3, " set QH ClientId in BrowseRequest to %d", static_cast<int>(moverClientId));
+    ORA_DEBUG_LVL(Ev(), c_browse.Tag(), 3, " set QH ClientId in BrowseRequest to %d", static_cast<int>(moverClientId));
     return TAVError::Success();
 }
 
@@ -241,23 +252,23 @@ TAVError OraBaseContext::BrowseIndexV2(IdxBrowseClient& client)
     client.serializeRequest();
     databrowse::BrowseResponseList responses;
     if (client.Browse(nullptr, responses) != 0) {
-        ORA_DEBUG(Ev(), c_tag, "Error doing browse operation: check Browse.log on Quayhost");
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Error doing browse operation: check Browse.log on Quayhost"));
+        ORA_DEBUG(Ev(), c_browse.Tag(), "Error doing browse operation: check Browse.log on Quayhost");
+        return c_browse.Failure(ORA_MAKE_STRING("Error doing browse operation: check Browse.log on Quayhost"));
     }
     // The answer as text is large; it is made only for a line that is
     // written or for the failure that quotes it.
     std::string xml;
     if (logwriter::Writes(9)) {
         responses.serialize(xml);
-        ORA_LOG(9, c_sig, "response brXml %s", xml);
+        ORA_LOG(9, c_browse.Signature(), "response brXml %s", xml);
     }
     if (ReadTblBrowseResult(&responses) != 0) {
         if (xml.empty())
             responses.serialize(xml);
-        return c_reads.Failure(__LINE__,
-                               ORA_MAKE_STRING("Browsing Index data for list of tables selected resulted in incomplete "
-                                               "response:[%s]",
-                                               xml));
+        return c_browse.Failure(
+            ORA_MAKE_STRING("Browsing Index data for list of tables selected resulted in incomplete "
+                            "response:[%s]",
+                            xml));
     }
     return TAVError::Success();
 }
@@ -267,8 +278,7 @@ TAVError OraBaseContext::BrowseIndexV1(IdxBrowseClient& client)
     typedef Indexing::BrowseRequestV1 V1;
     CNMessageBase* v1 = client.getV1BrowseReq();
     if (!v1)
-        return c_reads.Failure(__LINE__,
-                               ORA_MAKE_STRING("Browse request initialize with Varnhub failed:Received empty handle"));
+        return c_browse.Failure(ORA_MAKE_STRING("Browse request initialize with Varnhub failed:Received empty handle"));
     std::string host = v1->getstring(V1::c_hostField, V1::c_hostTag, V1::c_classCheck, V1::c_hostCheck);
     const std::string subclient =
         v1->getstring(V1::c_subclientField, V1::c_subclientTag, V1::c_classCheck, V1::c_subclientCheck);
@@ -281,14 +291,14 @@ TAVError OraBaseContext::BrowseIndexV1(IdxBrowseClient& client)
         KYClient dataMover(clientName, false, 0);
         int64_t releaseId = 0;
         if (dataMover.getReleaseId(releaseId) != 0)
-            return c_reads.Failure(__LINE__,
-                                   ORA_MAKE_STRING("Error identifying release version of Quayhost [%s]", clientName));
+            return c_browse.Failure(ORA_MAKE_STRING("Error identifying release version of Quayhost [%s]", clientName));
     }
     const CNMessageList* cycles =
         v1->getlistobject(V1::c_cyclesField, V1::c_cyclesTag, V1::c_classCheck, V1::c_cyclesCheck);
-    ORA_DEBUG(Ev(), c_tag, "QHHost = %s subclient = %s lastSubclientId =%d", host, subclient,
+    ORA_DEBUG(Ev(), c_browse.Tag(), "QHHost = %s subclient = %s lastSubclientId =%d", host, subclient,
               static_cast<int>(lastSubclientId));
-    ORA_DEBUG(Ev(), c_tag, "browseReq->getBackupCycles size %ld", static_cast<long>(cycles ? cycles->size() : 0));
+    ORA_DEBUG(Ev(), c_browse.Tag(), "browseReq->getBackupCycles size %ld",
+              static_cast<long>(cycles ? cycles->size() : 0));
     TAVError err = FetchInfoFromIndexQuery(host, lastSubclientId);
     if (err.IsError())
         return TAVError(err, false);
@@ -302,7 +312,7 @@ TAVError OraBaseContext::GetBrowsePath()
     IdxMetadata::RegisterSubsystem();
     Common::RegisterSubsystem();
     if (!m_rstTask || !m_tableRestoreOptions)
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("No table restore options to fill from the index"));
+        return c_browse.Failure(ORA_MAKE_STRING("No table restore options to fill from the index"));
 
     // Four paths to a selected table: once the client holds its copy, ours
     // goes, so that a long selection is not held twice while the answer comes.
@@ -326,7 +336,7 @@ TAVError OraBaseContext::GetBrowsePath()
         client.Initialize(request, nullptr, c_clientBrowseValue, nullptr, nullptr) == 0 && !client.isInitFailed();
     ownRequest.reset();
     if (!initialised)
-        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Browse request initialize with Varnhub failed"));
+        return c_browse.Failure(ORA_MAKE_STRING("Browse request initialize with Varnhub failed"));
 
     err = client.isIndexingV2BrowseRequest() ? BrowseIndexV2(client) : BrowseIndexV1(client);
     if (err.IsError())
@@ -340,16 +350,16 @@ void OraBaseContext::UnescapeTableNames()
     int position = 0;
     for (TableInfo& info : m_tableRestoreOptions->m_tables) {
         info.m_tableNames = Unescaped(info.m_tableNames);
-        ORA_DEBUG(Ev(), c_tag, "ind=%d User=%s TblList=%s", position++, info.m_userName, info.m_tableNames);
+        ORA_DEBUG(Ev(), c_browse.Tag(), "ind=%d User=%s TblList=%s", position++, info.m_userName, info.m_tableNames);
     }
     for (const std::string& tablespace : m_tableRestoreOptions->m_tablespaces)
-        ORA_DEBUG(Ev(), c_tag, " TblSpaceName %s", tablespace);
+        ORA_DEBUG(Ev(), c_browse.Tag(), " TblSpaceName %s", tablespace);
 }
 
 int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* responses)
 {
     IdxMetadata::RegisterSubsystem();
-    ORA_DEBUG(Ev(), c_readTag, "reading index v2 response");
+    ORA_DEBUG(Ev(), c_readResult.Tag(), "reading index v2 response");
     if (!m_tableRestoreOptions)
         return -1;
 
@@ -357,7 +367,7 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
     if (m_rstTask) {
         for (const char* path = m_rstTask->getFirstPath(RP_FILTER); path; path = m_rstTask->getNextPath()) {
             const std::string filter = std::string(idxpath::c_tableView) + path;
-            ORA_DEBUG_LVL(Ev(), c_readTag, 3, "RP_FILTER: path = [%s]", filter);
+            ORA_DEBUG_LVL(Ev(), c_readResult.Tag(), 3, "RP_FILTER: path = [%s]", filter);
             m_tableFilterPaths.push_back(filter);
             m_tableFilterPaths.push_back(idxpath::Backslashed(filter));
         }
@@ -375,9 +385,9 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
         for (size_t r = 0; list && r < list->size(); ++r) {
             const CNMessageBase& response = (*list)[r];
             const int64_t type = response.getint64(R::c_typeTag, R::c_classCheck, R::c_typeCheck);
-            ORA_DEBUG_LVL(Ev(), c_readTag, 6, "respType:[%d]", static_cast<int>(type));
+            ORA_DEBUG_LVL(Ev(), c_readResult.Tag(), 6, "respType:[%d]", static_cast<int>(type));
             if (type != 0) {
-                ORA_DEBUG(Ev(), c_readTag, "Invalid response.");
+                ORA_DEBUG(Ev(), c_readResult.Tag(), "Invalid response.");
                 continue;
             }
             const CNMessageBase* result =
@@ -392,24 +402,24 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
                 if (path.empty())
                     continue;
                 if (IsTablePathFiltered(path)) {
-                    ORA_DEBUG_LVL(Ev(), c_readTag, 3, "Path %s is filtered from Browse", path);
+                    ORA_DEBUG_LVL(Ev(), c_readResult.Tag(), 3, "Path %s is filtered from Browse", path);
                     continue;
                 }
-                ORA_DEBUG_LVL(Ev(), c_readTag, 2, "BrowsePath pSrc [%s]", path);
+                ORA_DEBUG_LVL(Ev(), c_readResult.Tag(), 2, "BrowsePath pSrc [%s]", path);
                 if (!idxpath::IsDependencyPath(path)) {
                     browseablePath_t browsable;
                     IdxUtil::populateBrowsablePath(browsable, item);
-                    ORA_DEBUG_LVL(Ev(), c_readTag, 3, "Tbl Dep List:[%s]", browsable.dependencyList);
+                    ORA_DEBUG_LVL(Ev(), c_readResult.Tag(), 3, "Tbl Dep List:[%s]", browsable.dependencyList);
                 }
-                ApplyIndexItem(path, c_readTag);
+                ApplyIndexItem(path, c_readResult.Tag());
             }
         }
     }
 
     if (m_tableRestoreOptions->m_tablespaces.empty() || m_tableRestoreOptions->m_tables.empty()) {
-        ORA_DEBUG(Ev(), c_readTag, "Rerun this restore with current log file debug level 10 to get more details");
-        idxpath::LookupFailure("ReadTblBrowseResult", c_readSig, __LINE__,
-                               "FetchIndexInfo::lookup return TsList/TblInfo empty");
+        ORA_DEBUG(Ev(), c_readResult.Tag(),
+                  "Rerun this restore with current log file debug level 10 to get more details");
+        idxpath::LookupFailure(c_readResult, "FetchIndexInfo::lookup return TsList/TblInfo empty");
         return -1;
     }
     return 0;

@@ -23,22 +23,14 @@
 #include "common/host/ActAsUser.h"
 #include "context/ContextFailure.h"
 #include "context/ContextNumbers.h"
+#include "context/OperationFailures.h"
 #include "context/OracleHomeOwner.h"
 #include "context/RacNodeStatus.h"
-#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "orainfo/OraInfoBase.h"
 
 namespace {
-
-const char* const c_tagTable = "OraBaseContext::LoadTableRestoreProperties";
-const char* const c_sigTable = "TAVError OraBaseContext::LoadTableRestoreProperties()";
-const char* const c_tagAux = "OraBaseContext::LoadAuxiliaryInstance";
-const char* const c_sigAux = "TAVError OraBaseContext::LoadAuxiliaryInstance()";
-const char* const c_opAux = "LoadAuxiliaryInstance";
-const char* const c_sigTarget = "TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool)";
-const char* const c_opTarget = "PopulateSrcInstanceTargetDetails";
 
 // Table-restore options of the restore task.
 using namespace taskopt::tablerestore;
@@ -69,6 +61,15 @@ const char* RestoreKind(unsigned long long mode)
 using ctxfail::c_instanceProperty;
 using ctxfail::c_restoreOption;
 
+// An option or property not held keeps its preset; one whose query failed
+// would restore the tables elsewhere, or with other export choices, than asked.
+const OperationFailures c_table("OraBaseContext::LoadTableRestoreProperties",
+                                "TAVError OraBaseContext::LoadTableRestoreProperties()", c_restoreOption);
+const OperationFailures c_aux("OraBaseContext::LoadAuxiliaryInstance",
+                              "TAVError OraBaseContext::LoadAuxiliaryInstance()", c_restoreOption);
+const OperationFailures c_target("OraBaseContext::PopulateSrcInstanceTargetDetails",
+                                 "TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool)", c_instanceProperty);
+
 // The connection of an instance as the application manager holds it (the
 // password in its stored form).
 struct Connection {
@@ -79,32 +80,34 @@ struct Connection {
     std::string& oracleHome;
     std::string& osUser;
 
-    // The getter whose query failed, or null when every one answered.
-    const char* ReadFrom(const OracleInstance& instance) const
+    // The failure of `op` for the first getter whose query failed, located
+    // at `line`; success when every one answered.
+    TAVError ReadFrom(const OracleInstance& instance, const OperationFailures& op, int line = __builtin_LINE()) const
     {
-        if (PropertyQueryFailed(instance.getConnectUser(user, nullptr)))
-            return "getConnectUser";
+        if (TAVError e = op.Read(instance.getConnectUser(user, nullptr), c_instanceProperty, "getConnectUser", line);
+            e.IsError())
+            return e;
         std::string stored;
-        if (PropertyQueryFailed(instance.getConnectPassword(stored, nullptr)))
-            return "getConnectPassword";
+        if (TAVError e =
+                op.Read(instance.getConnectPassword(stored, nullptr), c_instanceProperty, "getConnectPassword", line);
+            e.IsError())
+            return e;
         password = std::move(stored);
-        if (PropertyQueryFailed(instance.getConnectService(service, nullptr)))
-            return "getConnectService";
-        if (PropertyQueryFailed(instance.getDatabaseName(dbName, nullptr)))
-            return "getDatabaseName";
-        if (PropertyQueryFailed(instance.getOracleHome(oracleHome, nullptr)))
-            return "getOracleHome";
-        if (PropertyQueryFailed(instance.getOracleUser(osUser, nullptr)))
-            return "getOracleUser";
-        return nullptr;
+        if (TAVError e =
+                op.Read(instance.getConnectService(service, nullptr), c_instanceProperty, "getConnectService", line);
+            e.IsError())
+            return e;
+        if (TAVError e =
+                op.Read(instance.getDatabaseName(dbName, nullptr), c_instanceProperty, "getDatabaseName", line);
+            e.IsError())
+            return e;
+        if (TAVError e =
+                op.Read(instance.getOracleHome(oracleHome, nullptr), c_instanceProperty, "getOracleHome", line);
+            e.IsError())
+            return e;
+        return op.Read(instance.getOracleUser(osUser, nullptr), c_instanceProperty, "getOracleUser", line);
     }
 };
-
-// An option or property not held keeps its preset; one whose query failed
-// would restore the tables elsewhere, or with other export choices, than asked.
-const ValueReads c_tableReads("LoadTableRestoreProperties", c_sigTable, c_restoreOption);
-const ValueReads c_auxReads(c_opAux, c_sigAux, c_restoreOption);
-const ValueReads c_targetReads(c_opTarget, c_sigTarget, c_instanceProperty);
 
 // A name or path of the server or the restore task for a log line or a failure text.
 
@@ -180,39 +183,45 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
 {
     TAVError err = LoadAuxiliaryInstance();
     if (err.IsError()) {
-        ORA_DEBUG(Ev(), c_tagTable, "Failed to load auxiliary instance details");
+        ORA_DEBUG(Ev(), c_table.Tag(), "Failed to load auxiliary instance details");
         return TAVError(err, false);
     }
     TableRestoreOptions& options = *m_tableRestoreOptions;
     OracleInstance* source = GetOracleInstance();
 
     uint64_t importTarget = 0;
-    ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getInt64Option(c_optImportTarget, importTarget, nullptr),
-                       "import target");
+    if (TAVError e = c_table.Read(m_rstTask->getInt64Option(c_optImportTarget, importTarget, nullptr), "import target");
+        e.IsError())
+        return e;
     options.m_importTarget = static_cast<int>(importTarget);
     if (options.m_importTarget == TableRestoreOptions::eImportToOther) {
         int32_t importClient = 0;
-        ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getIntOption(c_optImportClient, importClient, nullptr),
-                           "import client");
+        if (TAVError e =
+                c_table.Read(m_rstTask->getIntOption(c_optImportClient, importClient, nullptr), "import client");
+            e.IsError())
+            return e;
         options.m_importClientId = static_cast<unsigned long long>(static_cast<int64_t>(importClient));
-        ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getStringOption(c_optImportSid, options.m_impSid, nullptr),
-                           "import SID");
-        ORA_DEBUG(Ev(), c_tagTable, "Import DB SID = %s Client %ld", options.m_impSid.c_str(),
+        if (TAVError e =
+                c_table.Read(m_rstTask->getStringOption(c_optImportSid, options.m_impSid, nullptr), "import SID");
+            e.IsError())
+            return e;
+        ORA_DEBUG(Ev(), c_table.Tag(), "Import DB SID = %s Client %ld", options.m_impSid.c_str(),
                   static_cast<long>(options.m_importClientId));
         int64_t found = 0;
         InstanceByName lookup;
         const int answer =
             lookup.getInstanceId(options.m_importClientId, KY_APPTYPE_ORACLE, options.m_impSid, found, nullptr);
-        if (answer < 0)
-            return c_tableReads.Unread(__LINE__, "instance", options.m_impSid.c_str());
+        if (TAVError e = c_table.Read(answer, "instance", options.m_impSid.c_str()); e.IsError())
+            return e;
         if (answer == 1) {
-            ORA_DEBUG(Ev(), c_tagTable, "Import instance found %ld", static_cast<long>(found));
-            if (const char* unread =
+            ORA_DEBUG(Ev(), c_table.Tag(), "Import instance found %ld", static_cast<long>(found));
+            if (TAVError e =
                     Connection{options.m_impConnectUser, options.m_impConnectPassword, options.m_impConnectService,
                                options.m_impDbName, options.m_impOracleHome, options.m_impOsUser}
-                        .ReadFrom(OracleInstance(found)))
-                return c_tableReads.Unread(__LINE__, c_instanceProperty, unread);
-            ORA_DEBUG(Ev(), c_tagTable, "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
+                        .ReadFrom(OracleInstance(found), c_table);
+                e.IsError())
+                return e;
+            ORA_DEBUG(Ev(), c_table.Tag(), "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
                       options.m_impConnectUser.c_str(), options.m_impConnectService.c_str(),
                       options.m_impOracleHome.c_str(), options.m_impOsUser.c_str());
         } else {
@@ -222,19 +231,27 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
             options.m_impDbName = options.m_impSid;
         }
     } else if (options.m_importTarget == TableRestoreOptions::eImportToSource) {
-        ORA_READ_OR_RETURN(c_tableReads, source->getOracleSid(options.m_impSid, nullptr), c_instanceProperty,
-                           "getOracleSid");
-        ORA_READ_OR_RETURN(c_tableReads, source->getConnectUser(options.m_impConnectUser, nullptr), c_instanceProperty,
-                           "getConnectUser");
+        if (TAVError e =
+                c_table.Read(source->getOracleSid(options.m_impSid, nullptr), c_instanceProperty, "getOracleSid");
+            e.IsError())
+            return e;
+        if (TAVError e = c_table.Read(source->getConnectUser(options.m_impConnectUser, nullptr), c_instanceProperty,
+                                      "getConnectUser");
+            e.IsError())
+            return e;
         std::string stored;
-        ORA_READ_OR_RETURN(c_tableReads, source->getConnectPassword(stored, nullptr), c_instanceProperty,
-                           "getConnectPassword");
+        if (TAVError e =
+                c_table.Read(source->getConnectPassword(stored, nullptr), c_instanceProperty, "getConnectPassword");
+            e.IsError())
+            return e;
         options.m_impConnectPassword = std::move(stored);
-        ORA_READ_OR_RETURN(c_tableReads, source->getConnectService(options.m_impConnectService, nullptr),
-                           c_instanceProperty, "getConnectService");
+        if (TAVError e = c_table.Read(source->getConnectService(options.m_impConnectService, nullptr),
+                                      c_instanceProperty, "getConnectService");
+            e.IsError())
+            return e;
         options.m_impDbName.clear();
         options.m_importClientId = GetClientId();
-        ORA_DEBUG(Ev(), c_tagTable, "Import to source chosen");
+        ORA_DEBUG(Ev(), c_table.Tag(), "Import to source chosen");
     } else {
         options.m_impConnectUser.clear();
         options.m_impConnectPassword.clear();
@@ -244,18 +261,19 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         options.m_impOracleHome.clear();
         options.m_impOsUser.clear();
         options.m_importClientId = GetClientId();
-        ORA_DEBUG(Ev(), c_tagTable, "Do not import set");
+        ORA_DEBUG(Ev(), c_table.Tag(), "Do not import set");
     }
     if (options.m_auxClientId != options.m_importClientId) {
         options.m_impOracleHome = options.m_auxOracleHome;
-        ORA_DEBUG(Ev(), c_tagTable, "import will Oracle Home %s", options.m_impOracleHome.c_str());
+        ORA_DEBUG(Ev(), c_table.Tag(), "import will Oracle Home %s", options.m_impOracleHome.c_str());
     }
 
     bool flag = false;
-    ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getBoolOption(c_optDataPump, flag, nullptr), "use Data Pump");
+    if (TAVError e = c_table.Read(m_rstTask->getBoolOption(c_optDataPump, flag, nullptr), "use Data Pump"); e.IsError())
+        return e;
     if (flag) {
         options.m_AdvImportOptions |= TableRestoreOptions::eUseDataPump;
-        ORA_DEBUG_LVL(Ev(), c_tagTable, 3, "Use DATA PUMP");
+        ORA_DEBUG_LVL(Ev(), c_table.Tag(), 3, "Use DATA PUMP");
     }
     const struct {
         uint32_t option;
@@ -277,28 +295,33 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
             !(options.m_AdvImportOptions & TableRestoreOptions::eUseDataPump))
             continue;
         bool include = false;
-        ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getBoolOption(exclusion.option, include, nullptr), exclusion.name);
+        if (TAVError e = c_table.Read(m_rstTask->getBoolOption(exclusion.option, include, nullptr), exclusion.name);
+            e.IsError())
+            return e;
         if (!include) {
             options.m_AdvImportOptions |= exclusion.bit;
-            ORA_DEBUG_LVL(Ev(), c_tagTable, 3, "%s", exclusion.line);
+            ORA_DEBUG_LVL(Ev(), c_table.Tag(), 3, "%s", exclusion.line);
         }
     }
     flag = false;
-    ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getBoolOption(c_optExportParameters, flag, nullptr),
-                       "additional export parameters given");
+    if (TAVError e = c_table.Read(m_rstTask->getBoolOption(c_optExportParameters, flag, nullptr),
+                                  "additional export parameters given");
+        e.IsError())
+        return e;
     if (flag) {
         std::string parameters;
-        ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getStringOption(c_optExportParametersText, parameters, nullptr),
-                           "additional export parameters");
+        if (TAVError e = c_table.Read(m_rstTask->getStringOption(c_optExportParametersText, parameters, nullptr),
+                                      "additional export parameters");
+            e.IsError())
+            return e;
         // A cut parameter list would export something else than asked.
         if (!CopyBounded(options.m_AdvImportOptionsString, parameters))
-            return ctxfail::Text(true, "LoadTableRestoreProperties", c_sigTable, __LINE__,
-                                 ORA_MAKE_STRING("Additional export parameters of %zu characters are longer than %zu",
-                                                 parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
-        ORA_DEBUG(Ev(), c_tagTable, "ADDITIONAL EXPORT PARAMTER = %s", options.m_AdvImportOptionsString);
+            return c_table.Failure(ORA_MAKE_STRING("Additional export parameters of %zu characters are longer than %zu",
+                                                   parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
+        ORA_DEBUG(Ev(), c_table.Tag(), "ADDITIONAL EXPORT PARAMTER = %s", options.m_AdvImportOptionsString);
     }
-    ORA_DEBUG(Ev(), c_tagTable, "AdvImportOptions=%lu", static_cast<unsigned long>(options.m_AdvImportOptions));
-    ORA_DEBUG(Ev(), c_tagTable, "AdvImportOptionsString = %s", options.m_AdvImportOptionsString);
+    ORA_DEBUG(Ev(), c_table.Tag(), "AdvImportOptions=%lu", static_cast<unsigned long>(options.m_AdvImportOptions));
+    ORA_DEBUG(Ev(), c_table.Tag(), "AdvImportOptionsString = %s", options.m_AdvImportOptionsString);
 
     err = GetBrowsePath();
     return err.IsError() ? TAVError(err, false) : TAVError::Success();
@@ -312,17 +335,17 @@ TAVError OraBaseContext::CheckTargetConnectUser(OracleInstance& source, bool wal
     TAVError catalog = LoadRmanCatalogProp();
     if (catalog.IsError())
         return TAVError(catalog, false);
-    ORA_READ_OR_RETURN(c_auxReads, source.getConnectUser(options.m_tgtConnectUser, nullptr), c_instanceProperty,
-                       "getConnectUser");
+    if (TAVError e =
+            c_aux.Read(source.getConnectUser(options.m_tgtConnectUser, nullptr), c_instanceProperty, "getConnectUser");
+        e.IsError())
+        return e;
     const std::string user = options.m_tgtConnectUser;
     options.m_tgtConnectUser.clear();
     if (!wallet && user.empty())
-        return ctxfail::Text(
-            true, c_opAux, c_sigAux, __LINE__,
+        return c_aux.Failure(
             ORA_MAKE_STRING("Oracle Instance target connect string cannot be empty while performing table restore"));
     if (!(mode & eJmSnapshot) && user[0] == '/' && m_rmanNoCatalog)
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING("Oracle Instance target connect string cannot be / while performing %s, "
+        return c_aux.Failure(ORA_MAKE_STRING("Oracle Instance target connect string cannot be / while performing %s, "
                                              "when there is no RMAN catalog configured on target. ",
                                              RestoreKind(mode)));
     return TAVError::Success();
@@ -332,21 +355,20 @@ TAVError OraBaseContext::ReadStagingPath(const char* kind)
 {
     TableRestoreOptions& options = *m_tableRestoreOptions;
     std::string stagingPath;
-    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr), "staging path");
+    if (TAVError e = c_aux.Read(m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr), "staging path");
+        e.IsError())
+        return e;
     if (stagingPath.empty())
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING("Staging path received for %s is empty", kind));
+        return c_aux.Failure(ORA_MAKE_STRING("Staging path received for %s is empty", kind));
     if (stagingPath.size() >= sizeof(options.m_stagingPath))
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING("Staging path received for %s is longer than %zu characters", kind,
+        return c_aux.Failure(ORA_MAKE_STRING("Staging path received for %s is longer than %zu characters", kind,
                                              sizeof(options.m_stagingPath) - 1));
     // The executables are handed the staging path in the auxiliary parameter
     // file's path, whether or not a file is copied there; the record holds it
     // only once it is found plain.
     std::string refusal;
     if (!NamedPath::IsConfined(stagingPath, refusal))
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING(c_notPlainPath, "Staging path", kind, refusal.c_str()));
+        return c_aux.Failure(ORA_MAKE_STRING(c_notPlainPath, "Staging path", kind, refusal.c_str()));
     CopyBounded(options.m_stagingPath, stagingPath);
     return TAVError::Success();
 }
@@ -354,28 +376,31 @@ TAVError OraBaseContext::ReadStagingPath(const char* kind)
 TAVError OraBaseContext::UseNamedAuxiliary(const std::string& auxPfile, const char* kind)
 {
     TableRestoreOptions& options = *m_tableRestoreOptions;
-    ORA_DEBUG(Ev(), c_tagAux, "Auxiliary instance specified");
+    ORA_DEBUG(Ev(), c_aux.Tag(), "Auxiliary instance specified");
     options.m_auxSpecified = 1;
-    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getStringOption(c_optAuxSid, options.m_auxSid, nullptr), "auxiliary SID");
+    if (TAVError e = c_aux.Read(m_rstTask->getStringOption(c_optAuxSid, options.m_auxSid, nullptr), "auxiliary SID");
+        e.IsError())
+        return e;
     int32_t auxClient = 0;
-    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getIntOption(c_optAuxClient, auxClient, nullptr), "auxiliary client");
+    if (TAVError e = c_aux.Read(m_rstTask->getIntOption(c_optAuxClient, auxClient, nullptr), "auxiliary client");
+        e.IsError())
+        return e;
     options.m_auxClientId =
         auxClient != 0 ? static_cast<unsigned long long>(static_cast<int64_t>(auxClient)) : GetClientId();
-    ORA_DEBUG(Ev(), c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", options.m_auxSid.c_str(),
+    ORA_DEBUG(Ev(), c_aux.Tag(), "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", options.m_auxSid.c_str(),
               auxPfile.c_str(), static_cast<long>(options.m_auxClientId));
     // The executables are handed the named instance's parameter file as it is.
     std::string refusal;
     if (!auxPfile.empty() && !NamedPath::IsConfined(auxPfile, refusal))
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING(c_notPlainPath, "Auxiliary parameter file", kind, refusal.c_str()));
+        return c_aux.Failure(ORA_MAKE_STRING(c_notPlainPath, "Auxiliary parameter file", kind, refusal.c_str()));
     options.m_auxPfile = auxPfile;
     int64_t found = 0;
     InstanceByName lookup;
     const int answer = lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr);
-    if (answer < 0)
-        return c_auxReads.Unread(__LINE__, "instance", options.m_auxSid.c_str());
+    if (TAVError e = c_aux.Read(answer, "instance", options.m_auxSid.c_str()); e.IsError())
+        return e;
     if (answer != 1) {
-        ORA_DEBUG(Ev(), c_tagAux, "Auxiliary on source");
+        ORA_DEBUG(Ev(), c_aux.Tag(), "Auxiliary on source");
         options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
         options.m_auxConnectPassword.clear();
         options.m_auxConnectMachine.clear();
@@ -386,22 +411,22 @@ TAVError OraBaseContext::UseNamedAuxiliary(const std::string& auxPfile, const ch
         return TAVError::Success();
     }
     if (found != 0) {
-        ORA_DEBUG(Ev(), c_tagAux, "auxInstanceId = %ld", static_cast<long>(found));
-        if (const char* unread =
-                Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
-                           options.m_auxDbName, options.m_auxOracleHome, options.m_auxOsUser}
-                    .ReadFrom(OracleInstance(found)))
-            return c_auxReads.Unread(__LINE__, c_instanceProperty, unread);
+        ORA_DEBUG(Ev(), c_aux.Tag(), "auxInstanceId = %ld", static_cast<long>(found));
+        if (TAVError e = Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
+                                    options.m_auxDbName, options.m_auxOracleHome, options.m_auxOsUser}
+                             .ReadFrom(OracleInstance(found), c_aux);
+            e.IsError())
+            return e;
     }
     m_dstClientId = static_cast<long>(options.m_auxClientId);
     if (options.m_auxClientId != GetClientId()) {
         // The restore runs on the auxiliary's client: it becomes the destination.
-        ORA_DEBUG(Ev(), c_tagAux, "Different auxiliary client");
+        ORA_DEBUG(Ev(), c_aux.Tag(), "Different auxiliary client");
         m_dstClient.reset(new KYClient(static_cast<unsigned long long>(m_dstClientId)));
         if (m_dstClient->getClientName(m_clientName, nullptr) != 0)
-            return c_auxReads.Unread(__LINE__, ctxfail::c_clientProperty, "getClientName");
+            return c_aux.Unread(ctxfail::c_clientProperty, "getClientName");
         if (m_dstClient->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr) != 0)
-            return c_auxReads.Unread(__LINE__, ctxfail::c_clientProperty, "getNetworkHostnameMangled");
+            return c_aux.Unread(ctxfail::c_clientProperty, "getNetworkHostnameMangled");
         options.m_auxInstanceId = static_cast<unsigned long long>(found);
         options.m_srcClientId = GetClientId();
     }
@@ -418,8 +443,7 @@ TAVError OraBaseContext::GenerateAuxiliary(OracleInstance& source, const std::st
     char pfile[1024];
     const int length = std::snprintf(pfile, sizeof(pfile), c_auxPfileFormat, options.m_stagingPath, sid);
     if (length < 0 || static_cast<size_t>(length) >= sizeof(pfile))
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING("Auxiliary parameter file path in [%s] is longer than %zu characters",
+        return c_aux.Failure(ORA_MAKE_STRING("Auxiliary parameter file path in [%s] is longer than %zu characters",
                                              options.m_stagingPath, sizeof(pfile) - 1));
     // Both paths come from the restore task: the copy reads only a regular
     // file the path plainly names and writes only into the staging folder
@@ -433,21 +457,20 @@ TAVError OraBaseContext::GenerateAuxiliary(OracleInstance& source, const std::st
     const bool named = !auxPfile.empty();
     if (named && CopyingUser(*m_oraProp, source, &Ev(), user, refusal) &&
         ReadAs(user, auxPfile, content, missing, refusal)) {
-        ORA_ERROR(Ev(), c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]", auxPfile.c_str(), pfile);
+        ORA_ERROR(Ev(), c_aux.Tag(), "Copying PFILE [%s] specified in restore to aux pfile [%s]", auxPfile.c_str(),
+                  pfile);
         // Without the user's parameters the auxiliary instance would start
         // with generated ones the user did not choose.
         if (!WriteAs(user, options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, refusal))
-            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 ORA_MAKE_STRING(c_pfileCopyFailed, auxPfile.c_str(), pfile, refusal.c_str()));
+            return c_aux.Failure(ORA_MAKE_STRING(c_pfileCopyFailed, auxPfile.c_str(), pfile, refusal.c_str()));
     } else if (named && !missing) {
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING(c_pfileCopyFailed, auxPfile.c_str(), pfile, refusal.c_str()));
+        return c_aux.Failure(ORA_MAKE_STRING(c_pfileCopyFailed, auxPfile.c_str(), pfile, refusal.c_str()));
     } else {
-        ORA_DEBUG(Ev(), c_tagAux, "Auxiliary instance not selected.");
+        ORA_DEBUG(Ev(), c_aux.Tag(), "Auxiliary instance not selected.");
     }
     options.m_auxPfile = pfile;
     options.m_auxClientId = GetClientId();
-    ORA_DEBUG(Ev(), c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s", sid, pfile,
+    ORA_DEBUG(Ev(), c_aux.Tag(), "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s", sid, pfile,
               m_oraProp->m_oracleHome.c_str());
     options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
     options.m_auxConnectPassword.clear();
@@ -465,8 +488,10 @@ TAVError OraBaseContext::FillTableRestoreTarget(OracleInstance& source, bool rac
         if (err.IsError())
             return TAVError(err, false);
         int role = 0;
-        ORA_READ_OR_RETURN(c_auxReads, source.getOracleBackupRole(role, nullptr), c_instanceProperty,
-                           "getOracleBackupRole");
+        if (TAVError e =
+                c_aux.Read(source.getOracleBackupRole(role, nullptr), c_instanceProperty, "getOracleBackupRole");
+            e.IsError())
+            return e;
         options.m_tgtOsUser = role == c_sysbackupRole ? c_sysbackupSuffix : "";
         options.m_remoteTarget = 1;
         return TAVError::Success();
@@ -484,13 +509,15 @@ TAVError OraBaseContext::FillTableRestoreTarget(OracleInstance& source, bool rac
 TAVError OraBaseContext::ReadAuxiliaryCleanup()
 {
     bool cleanup = false;
-    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getBoolOption(c_optCleanupAux, cleanup, nullptr),
-                       "clean up the auxiliary instance");
+    if (TAVError e =
+            c_aux.Read(m_rstTask->getBoolOption(c_optCleanupAux, cleanup, nullptr), "clean up the auxiliary instance");
+        e.IsError())
+        return e;
     if (cleanup) {
         m_tableRestoreOptions->m_AdvImportOptions |= TableRestoreOptions::eCleanupAuxiliary;
-        ORA_DEBUG(Ev(), c_tagAux, "CLEANUP AUXILIARY");
+        ORA_DEBUG(Ev(), c_aux.Tag(), "CLEANUP AUXILIARY");
     } else {
-        ORA_DEBUG(Ev(), c_tagAux, "NO CLEANUP AUXILIARY");
+        ORA_DEBUG(Ev(), c_aux.Tag(), "NO CLEANUP AUXILIARY");
     }
     return TAVError::Success();
 }
@@ -501,22 +528,27 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     const char* kind = RestoreKind(mode);
     OracleInstance* source = GetOracleInstance();
     if (!source || !m_rstTask)
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING("No Oracle instance or restore task to perform %s with", kind));
+        return c_aux.Failure(ORA_MAKE_STRING("No Oracle instance or restore task to perform %s with", kind));
     AllocateOracleProp();
 
     bool wallet = GetWalletAuthentication();
-    ORA_READ_OR_RETURN(c_auxReads, source->getWalletAuthentication(wallet, nullptr), c_instanceProperty,
-                       "getWalletAuthentication");
+    if (TAVError e =
+            c_aux.Read(source->getWalletAuthentication(wallet, nullptr), c_instanceProperty, "getWalletAuthentication");
+        e.IsError())
+        return e;
     SetWalletAuthentication(wallet);
     if (wallet)
-        ORA_DEBUG(Ev(), c_tagAux, "Wallet authentication enabled on the target");
+        ORA_DEBUG(Ev(), c_aux.Tag(), "Wallet authentication enabled on the target");
     uint64_t flags = 0;
-    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getInt64Option(c_optTableRestoreFlags, flags, nullptr),
-                       "table restore flags");
-    ORA_READ_OR_RETURN(c_auxReads, source->getRollbackSegments(m_rollbackSegments, nullptr), c_instanceProperty,
-                       "getRollbackSegments");
-    ORA_DEBUG(Ev(), c_tagAux, " Rollback segments to include %s", m_rollbackSegments.c_str());
+    if (TAVError e =
+            c_aux.Read(m_rstTask->getInt64Option(c_optTableRestoreFlags, flags, nullptr), "table restore flags");
+        e.IsError())
+        return e;
+    if (TAVError e = c_aux.Read(source->getRollbackSegments(m_rollbackSegments, nullptr), c_instanceProperty,
+                                "getRollbackSegments");
+        e.IsError())
+        return e;
+    ORA_DEBUG(Ev(), c_aux.Tag(), " Rollback segments to include %s", m_rollbackSegments.c_str());
 
     m_tableRestoreOptions.reset(new TableRestoreOptions());
     TableRestoreOptions& options = *m_tableRestoreOptions;
@@ -525,7 +557,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
 
     bool racClient = false;
     if (m_client && m_client->isRacClient(racClient, nullptr) != 0)
-        return c_auxReads.Unread(__LINE__, ctxfail::c_clientProperty, "isRacClient");
+        return c_aux.Unread(ctxfail::c_clientProperty, "isRacClient");
     TAVError err = racClient ? TAVError::Success() : CheckTargetConnectUser(*source, wallet, mode);
     if (err.IsError())
         return err;
@@ -533,20 +565,25 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     if (err.IsError())
         return err;
     if (flags & c_flagDropTable) {
-        ORA_DEBUG(Ev(), c_tagAux, "Drop Table selected");
+        ORA_DEBUG(Ev(), c_aux.Tag(), "Drop Table selected");
         options.m_dropTable = true;
     }
     std::string version;
-    ORA_READ_OR_RETURN(c_auxReads, source->getOracleVersion(version, nullptr), c_instanceProperty, "getOracleVersion");
+    if (TAVError e = c_aux.Read(source->getOracleVersion(version, nullptr), c_instanceProperty, "getOracleVersion");
+        e.IsError())
+        return e;
     options.m_oraVersion = ctxnum::AtoI(version);
     options.m_auxClientId = GetClientId();
     // Held apart until it is checked or replaced by the generated file.
     std::string auxPfile = options.m_auxPfile;
-    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getStringOption(c_optAuxPfile, auxPfile, nullptr),
-                       "auxiliary parameter file");
+    if (TAVError e =
+            c_aux.Read(m_rstTask->getStringOption(c_optAuxPfile, auxPfile, nullptr), "auxiliary parameter file");
+        e.IsError())
+        return e;
 
     if ((mode & eJmTableRestore) && (flags & c_flagAuxiliaryNamed) && IsBlockLevelBackup()) {
-        ORA_LOG(0, c_sigAux, "Ignoring user specified auxiliary instance for table restores from Block level backups");
+        ORA_LOG(0, c_aux.Signature(),
+                "Ignoring user specified auxiliary instance for table restores from Block level backups");
         flags &= ~c_flagAuxiliaryNamed;
     }
     err = (flags & c_flagAuxiliaryNamed) && !IsPDBClone() ? UseNamedAuxiliary(auxPfile, kind)
@@ -564,8 +601,7 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
     // The record (and with it the Oracle property record) comes with the
     // auxiliary instance; before that there is nothing to fill.
     if (!m_tableRestoreOptions)
-        return ctxfail::Text(
-            true, c_opTarget, c_sigTarget, __LINE__,
+        return c_target.Failure(
             ORA_MAKE_STRING("Table restore details are missing: the auxiliary instance is not loaded"));
     TableRestoreOptions& options = *m_tableRestoreOptions;
     OracleInstance* source = GetOracleInstance();
@@ -573,12 +609,11 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
         std::vector<OracleRacInstanceInfo> nodes;
         OracleRacInstance rac;
         if (rac.getRacInstanceList(GetInstanceId(), nodes, nullptr) != 0)
-            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 ORA_MAKE_STRING("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
+            return c_target.Failure(
+                ORA_MAKE_STRING("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
         const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
         if (!chosen)
-            return ctxfail::Text(
-                true, c_opTarget, c_sigTarget, __LINE__,
+            return c_target.Failure(
                 ORA_MAKE_STRING("Unable to determine the RAC instance to continue table restore.Please "
                                 "make sure at least one instance is in OPEN/MOUNTED mode and resume the "
                                 "job"));
@@ -586,27 +621,30 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
                   "Using RAC instance %s as target for table restore", chosen->m_instanceName.c_str());
         options.m_tgtSid = chosen->m_instanceName;
         if (options.m_tgtSid.empty())
-            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 ORA_MAKE_STRING("Table restore target SID is empty"));
+            return c_target.Failure(ORA_MAKE_STRING("Table restore target SID is empty"));
         options.m_tgtConnectUser = chosen->m_connectUser;
         if (!GetWalletAuthentication() && options.m_tgtConnectUser.empty())
-            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 ORA_MAKE_STRING("Table restore target User is empty"));
+            return c_target.Failure(ORA_MAKE_STRING("Table restore target User is empty"));
         options.m_tgtConnectPassword = chosen->m_connectPassword;
         options.m_tgtConnectService = chosen->m_connectService;
-        if (source && ValueReads::Failed(source->getDatabaseName(options.m_tgtDbName, nullptr)))
-            return c_targetReads.Unread(__LINE__, "getDatabaseName");
+        if (source) {
+            if (TAVError e = c_target.Read(source->getDatabaseName(options.m_tgtDbName, nullptr), "getDatabaseName");
+                e.IsError())
+                return e;
+        }
         options.m_tgtOracleHome = m_oraProp->m_oracleHome;
         options.m_tgtOsUser = m_oraProp->m_oraOSUser;
         return TAVError::Success();
     }
     if (source) {
-        ORA_READ_OR_RETURN(c_targetReads, source->getInstanceName(options.m_tgtSid, nullptr), "getInstanceName");
-        if (const char* unread =
-                Connection{options.m_tgtConnectUser, options.m_tgtConnectPassword, options.m_tgtConnectService,
-                           options.m_tgtDbName, options.m_tgtOracleHome, options.m_tgtOsUser}
-                    .ReadFrom(*source))
-            return c_targetReads.Unread(__LINE__, unread);
+        if (TAVError e = c_target.Read(source->getInstanceName(options.m_tgtSid, nullptr), "getInstanceName");
+            e.IsError())
+            return e;
+        if (TAVError e = Connection{options.m_tgtConnectUser, options.m_tgtConnectPassword, options.m_tgtConnectService,
+                                    options.m_tgtDbName, options.m_tgtOracleHome, options.m_tgtOsUser}
+                             .ReadFrom(*source, c_target);
+            e.IsError())
+            return e;
     }
     return TAVError::Success();
 }

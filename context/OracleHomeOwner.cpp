@@ -16,7 +16,8 @@ namespace {
 const char* const c_sig = "static CXqError OracleHomeOwner::Find(EvEvent*, const std::string&, std::string&)";
 const uint32_t c_rootUid = 0;
 
-CXqError Refused(int line, int error, const std::string& text)
+// Located at the line of its call.
+CXqError Refused(int error, const std::string& text, int line = __builtin_LINE())
 {
     return ORA_ERRNO(FXCodeLocation(__FILE__, c_sig, line), error, "%s", text.c_str());
 }
@@ -28,7 +29,7 @@ CXqError OracleHomeOwner::Find(EvEvent* event, const std::string& path, std::str
     owner.clear();
     std::string refusal;
     if (!NamedPath::IsConfined(path, refusal))
-        return Refused(__LINE__, EINVAL, "No file of an Oracle home: " + refusal);
+        return Refused(EINVAL, "No file of an Oracle home: " + refusal);
     std::string named;
     std::string group;
     const CXqError error = TavDBAgentsCommonUtils::GetFileOwner(event, path, named, group);
@@ -43,19 +44,19 @@ CXqError OracleHomeOwner::Find(EvEvent* event, const std::string& path, std::str
     if (!held.IsOpen()) {
         const int failure = errno;
         if (failure == ELOOP)
-            return Refused(__LINE__, ELOOP,
+            return Refused(ELOOP,
                            path + " is reached through a link, whose owner names no Oracle OS user (" + refusal + ")");
-        return Refused(__LINE__, failure, path + " cannot be looked at: " + refusal);
+        return Refused(failure, path + " cannot be looked at: " + refusal);
     }
     HostUser user;
     if (!HostUsers::ById(entry.st_uid, user))
-        return Refused(__LINE__, ENOENT, "The owner of " + path + " is no user of this host");
+        return Refused(ENOENT, "The owner of " + path + " is no user of this host");
     // The platform read the path on its own: another answer means the path
     // led elsewhere then.
     if (named != user.name)
-        return Refused(__LINE__, EAGAIN, path + " was replaced while its owner was read");
+        return Refused(EAGAIN, path + " was replaced while its owner was read");
     if (user.uid == c_rootUid)
-        return Refused(__LINE__, EPERM, path + " belongs to root, which is no Oracle OS user");
+        return Refused(EPERM, path + " belongs to root, which is no Oracle OS user");
     owner = user.name;
     return CXqError::Success();
 }

@@ -13,8 +13,8 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 #include "context/TuningValueBuffers.h"
-#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -51,13 +51,13 @@ DctmContext::~DctmContext() = default;
 
 TAVError DctmContext::GetTotalDataStreams(int& streams)
 {
+    const OperationFailures op("DctmContext::GetTotalDataStreams",
+                               "virtual TAVError DctmContext::GetTotalDataStreams(int&)", nullptr, c_unit);
     if (DocumentumSubclient* subclient = GetDctmSubclient())
         subclient->getDataBkpStream(streams);
     if (streams <= 0) {
         // A warning only: the backup goes on with one stream.
-        ctxfail::TextAt(
-            c_unit, true, "GetTotalDataStreams", "virtual TAVError DctmContext::GetTotalDataStreams(int&)", __LINE__,
-            ORA_MAKE_STRING("Number of DATA streams set at sub-client level are invalid or retrieval failed."));
+        op.Failure(ORA_MAKE_STRING("Number of DATA streams set at sub-client level are invalid or retrieval failed."));
         streams = 1;
     }
     return TAVError::Success();
@@ -65,12 +65,12 @@ TAVError DctmContext::GetTotalDataStreams(int& streams)
 
 TAVError DctmContext::GetTotalLogStreams(int& streams)
 {
+    const OperationFailures op("DctmContext::GetTotalLogStreams",
+                               "virtual TAVError DctmContext::GetTotalLogStreams(int&)", nullptr, c_unit);
     if (DocumentumSubclient* subclient = GetDctmSubclient())
         subclient->getLogBkpStream(streams);
     if (streams <= 0) {
-        ctxfail::TextAt(
-            c_unit, true, "GetTotalLogStreams", "virtual TAVError DctmContext::GetTotalLogStreams(int&)", __LINE__,
-            ORA_MAKE_STRING("Number of LOG streams set at sub-client level are invalid or retrieval failed."));
+        op.Failure(ORA_MAKE_STRING("Number of LOG streams set at sub-client level are invalid or retrieval failed."));
         streams = 1;
     }
     return TAVError::Success();
@@ -78,25 +78,29 @@ TAVError DctmContext::GetTotalLogStreams(int& streams)
 
 TAVError DctmContext::FetchBackupOptions()
 {
-    static const char* const sig = "virtual TAVError DctmContext::FetchBackupOptions()";
-    static const char* const op = "FetchBackupOptions";
     // A value the subclient does not hold keeps its preset; one whose query failed
     // would back up without the files the subclient asks for, or skip a phase.
-    const ValueReads reads(op, sig, c_subclientOption, c_unit);
+    const OperationFailures op("DctmContext::FetchBackupOptions", "virtual TAVError DctmContext::FetchBackupOptions()",
+                               c_subclientOption, c_unit);
     if (DocumentumInstance* instance = GetDctmInstance()) {
         uint64_t backupSetting = 0;
-        ORA_READ_OR_RETURN(reads, instance->getBackupSetting(backupSetting), ctxfail::c_instanceProperty,
-                           "getBackupSetting");
+        if (TAVError e =
+                op.Read(instance->getBackupSetting(backupSetting), ctxfail::c_instanceProperty, "getBackupSetting");
+            e.IsError())
+            return e;
         m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting));
     }
     if (DocumentumSubclient* subclient = GetDctmSubclient()) {
         bool flag = m_backupCtrlFiles;
-        ORA_READ_OR_RETURN(reads, subclient->getControlFileBackup(flag), "getControlFileBackup");
+        if (TAVError e = op.Read(subclient->getControlFileBackup(flag), "getControlFileBackup"); e.IsError())
+            return e;
         m_backupCtrlFiles = flag;
         flag = m_backupSPFile;
-        ORA_READ_OR_RETURN(reads, subclient->getSpFileBackup(flag), "getSpFileBackup");
+        if (TAVError e = op.Read(subclient->getSpFileBackup(flag), "getSpFileBackup"); e.IsError())
+            return e;
         m_backupSPFile = flag;
-        ORA_READ_OR_RETURN(reads, subclient->getBackupMode(m_oraBkpMode), "getBackupMode");
+        if (TAVError e = op.Read(subclient->getBackupMode(m_oraBkpMode), "getBackupMode"); e.IsError())
+            return e;
     }
     if (m_oraBkpMode == c_bkpModeOffline)
         AddJobMode(eJmOffline);
@@ -107,44 +111,50 @@ TAVError DctmContext::FetchBackupOptions()
 
 TAVError DctmContext::CheckForOfflineByDefault()
 {
-    static const char* const tag = "DctmContext::CheckForOfflineByDefault";
+    const OperationFailures op("DctmContext::CheckForOfflineByDefault",
+                               "virtual TAVError DctmContext::CheckForOfflineByDefault()", c_subclientOption, c_unit);
     m_lightOutBackup = true;
-    const ValueReads reads("CheckForOfflineByDefault", "virtual TAVError DctmContext::CheckForOfflineByDefault()",
-                           c_subclientOption, c_unit);
-    if (DocumentumSubclient* subclient = GetDctmSubclient())
-        ORA_READ_OR_RETURN(reads, subclient->getBackupMode(m_oraBkpMode), "getBackupMode");
+    if (DocumentumSubclient* subclient = GetDctmSubclient()) {
+        if (TAVError e = op.Read(subclient->getBackupMode(m_oraBkpMode), "getBackupMode"); e.IsError())
+            return e;
+    }
     if (m_oraBkpMode != c_bkpModeOfflineLightOut)
         return TAVError::Success();
 
     AddJobMode(eJmOffline);
     if (SwitchedOn(c_noLightOutMsgKey, GetRegSectionName())) {
         m_lightOutBackup = false;
-        ORA_DEBUG(Ev(), tag, "Light out msg disable with key %s ", c_noLightOutMsgKey);
+        ORA_DEBUG(Ev(), op.Tag(), "Light out msg disable with key %s ", c_noLightOutMsgKey);
     }
     if (m_lightOutBackup) {
         AddJobMode(eJmLightOut);
         AllocateOracleProp();
         m_oraProp->m_lightOutParams = c_lightOutParams;
-        ORA_DEBUG(Ev(), tag, "Offline DB Backup");
+        ORA_DEBUG(Ev(), op.Tag(), "Offline DB Backup");
     }
     return TAVError::Success();
 }
 
 TAVError DctmContext::CheckIfNothingToBackup(bool& goAhead)
 {
-    static const char* const sig = "virtual TAVError DctmContext::CheckIfNothingToBackup(bool&)";
-    static const char* const op = "CheckIfNothingToBackup";
-    const ValueReads reads(op, sig, c_subclientOption, c_unit);
+    const OperationFailures op("DctmContext::CheckIfNothingToBackup",
+                               "virtual TAVError DctmContext::CheckIfNothingToBackup(bool&)", c_subclientOption,
+                               c_unit);
     bool archiveLogs = false;
     bool controlFile = false;
     bool spFile = false;
     bool database = false;
     if (DocumentumSubclient* subclient = GetDctmSubclient()) {
-        ORA_READ_OR_RETURN(reads, subclient->getBackupArchiveLog(archiveLogs), "getBackupArchiveLog");
-        ORA_READ_OR_RETURN(reads, subclient->getControlFileBackup(controlFile), "getControlFileBackup");
-        ORA_READ_OR_RETURN(reads, subclient->getSpFileBackup(spFile), "getSpFileBackup");
-        ORA_READ_OR_RETURN(reads, subclient->getBackupDB(database), "getBackupDB");
-        ORA_READ_OR_RETURN(reads, subclient->getBackupMode(m_oraBkpMode), "getBackupMode");
+        if (TAVError e = op.Read(subclient->getBackupArchiveLog(archiveLogs), "getBackupArchiveLog"); e.IsError())
+            return e;
+        if (TAVError e = op.Read(subclient->getControlFileBackup(controlFile), "getControlFileBackup"); e.IsError())
+            return e;
+        if (TAVError e = op.Read(subclient->getSpFileBackup(spFile), "getSpFileBackup"); e.IsError())
+            return e;
+        if (TAVError e = op.Read(subclient->getBackupDB(database), "getBackupDB"); e.IsError())
+            return e;
+        if (TAVError e = op.Read(subclient->getBackupMode(m_oraBkpMode), "getBackupMode"); e.IsError())
+            return e;
     }
     const unsigned long long mode = GetJobMode();
     const bool incremental = GetBkpLevel() == KYBKPLEVEL_INCR;
@@ -164,12 +174,11 @@ TAVError DctmContext::CheckIfNothingToBackup(bool& goAhead)
 
 void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
 {
-    static const char* const tag = "DctmContext::CheckDctmRestoreInstances";
-    static const char* const sig = "virtual void DctmContext::CheckDctmRestoreInstances(unsigned long&)";
-    static const char* const op = "CheckDctmRestoreInstances";
     // A failed read of the restore destination: going on would keep the client
     // and instance the task names, which may be another host's.
-    const ValueReads reads(op, sig, c_instanceProperty, c_unit);
+    const OperationFailures op("DctmContext::CheckDctmRestoreInstances",
+                               "virtual void DctmContext::CheckDctmRestoreInstances(unsigned long&)",
+                               c_instanceProperty, c_unit);
     m_dctmRestoreFailure = TAVError::Success();
     DocumentumInstance repository(dstInstanceId != 0 ? static_cast<long long>(dstInstanceId) : GetInstanceId());
 
@@ -180,7 +189,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
     m_dstClient.reset(new KYClient(m_clientName, false, 0));
     uint64_t clientId = 0;
     if (m_dstClient->lookup() != 0 || m_dstClient->getClientId(clientId) != 0 || clientId == 0) {
-        m_dctmRestoreFailure = reads.Unread(__LINE__, c_client, m_clientName.c_str());
+        m_dctmRestoreFailure = op.Unread(c_client, m_clientName.c_str());
         return;
     }
     m_dstClientId = static_cast<long>(clientId);
@@ -189,47 +198,44 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
         return;
 
     uint32_t dbClientId = 0;
-    if (PropertyQueryFailed(repository.getDbClientId(dbClientId))) {
-        m_dctmRestoreFailure = reads.Unread(__LINE__, c_instanceProperty, "getDbClientId");
+    m_dctmRestoreFailure = op.Read(repository.getDbClientId(dbClientId), "getDbClientId");
+    if (m_dctmRestoreFailure.IsError())
         return;
-    }
     if (static_cast<long>(dbClientId) == m_dstClientId) {
         dstInstanceId = static_cast<unsigned long>(GetInstanceId());
-        ORA_DEBUG(Ev(), tag, "Documentum DB (different client) Restore. Use source Instance = %lu", dstInstanceId);
+        ORA_DEBUG(Ev(), op.Tag(), "Documentum DB (different client) Restore. Use source Instance = %lu", dstInstanceId);
         return;
     }
 
     std::string dbName;
-    if (PropertyQueryFailed(repository.getOracleSid(dbName))) {
-        m_dctmRestoreFailure = reads.Unread(__LINE__, c_instanceProperty, "getOracleSid");
+    m_dctmRestoreFailure = op.Read(repository.getOracleSid(dbName), "getOracleSid");
+    if (m_dctmRestoreFailure.IsError())
         return;
-    }
     uint64_t dctmClientId = 0;
     uint64_t dctmInstanceId = 0;
     DocInstance lookup;
     if (lookup.getDocumentumInstanceId(static_cast<unsigned long long>(m_dstClientId), dbName, dctmClientId,
                                        dctmInstanceId) != 0) {
-        m_dctmRestoreFailure = reads.Unread(__LINE__, c_dctmInstance, dbName.c_str());
+        m_dctmRestoreFailure = op.Unread(c_dctmInstance, dbName.c_str());
         return;
     }
     if (dctmInstanceId != 0) {
         dstInstanceId = static_cast<unsigned long>(dctmInstanceId);
-        ORA_DEBUG(Ev(), tag,
+        ORA_DEBUG(Ev(), op.Tag(),
                   "Cross Machine Restore,Documentum DB (different client) Restore.Documentum Client [%lu] DB Client "
                   "[%lu] Documentum Instance [%lu] ",
                   static_cast<unsigned long>(dctmClientId), static_cast<unsigned long>(dbClientId), dstInstanceId);
         return;
     }
-    ORA_DEBUG(Ev(), tag, "failed to find Documentum Instance Id with DB Client id = %ld, DBName = %s", m_dstClientId,
-              dbName);
+    ORA_DEBUG(Ev(), op.Tag(), "failed to find Documentum Instance Id with DB Client id = %ld, DBName = %s",
+              m_dstClientId, dbName);
     InstanceByName byName;
     int64_t oracleInstanceId = 0;
     const int found = byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dbName,
                                            oracleInstanceId);
-    if (found < 0) {
-        m_dctmRestoreFailure = reads.Unread(__LINE__, c_instance, dbName.c_str());
+    m_dctmRestoreFailure = op.Read(found, c_instance, dbName.c_str());
+    if (m_dctmRestoreFailure.IsError())
         return;
-    }
     // No instance of the database there: the restore-instance lookup goes on by name.
     if (found == 1)
         dstInstanceId = static_cast<unsigned long>(oracleInstanceId);

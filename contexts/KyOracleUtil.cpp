@@ -7,6 +7,7 @@
 #include "common/LogWriter.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
+#include "context/OperationFailures.h"
 #include "contexts/RacOptionLine.h"
 #include "event/EvEvent.h"
 
@@ -82,10 +83,9 @@ int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>& n
                                              const std::vector<uint64_t>& instanceIds,
                                              const std::vector<uint64_t>& streams, bool ignoreMissing)
 {
-    static const char* const tag = "KyOracleUtil::RemoveUnAllocatedInstances";
-    static const char* const sig =
-        "int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>&, const "
-        "std::vector<long unsigned int>&, const std::vector<long unsigned int>&, bool)";
+    const OperationFailures op("KyOracleUtil::RemoveUnAllocatedInstances",
+                               "int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>&, const "
+                               "std::vector<long unsigned int>&, const std::vector<long unsigned int>&, bool)");
     EvEvent& ev = racutil::Ev(m_event);
     bool found = false;
     for (size_t i = 0; i < instanceIds.size(); ++i) {
@@ -100,24 +100,24 @@ int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>& n
             // A larger count would wrap in the cast: to a negative count, to
             // none (and the node would be removed) or to a few.
             if (granted > c_maxNodeStreams) {
-                ORA_DEBUG(ev, tag, "Stream count: %lu for instance: %lu is more than %d", granted, instanceIds[i],
+                ORA_DEBUG(ev, op.Tag(), "Stream count: %lu for instance: %lu is more than %d", granted, instanceIds[i],
                           INT32_MAX);
                 return -1;
             }
-            ORA_DEBUG(ev, tag, "Setting allocated stream: %lu for instance: %lu", granted, instanceIds[i]);
+            ORA_DEBUG(ev, op.Tag(), "Setting allocated stream: %lu for instance: %lu", granted, instanceIds[i]);
             node.SetAllocatedStream(static_cast<int32_t>(granted));
         }
         if (!ignoreMissing && !found) {
-            ORA_DEBUG(ev, tag, "Inst id=%lu is not found the list", instanceIds[i]);
+            ORA_DEBUG(ev, op.Tag(), "Inst id=%lu is not found the list", instanceIds[i]);
             return -1;
         }
     }
     if (!found) {
         if (nodes.empty()) {
-            ORA_LOG(0, sig, "Could not find any local instances, failing the job");
+            ORA_LOG(0, op.Signature(), "Could not find any local instances, failing the job");
             return -1;
         }
-        ORA_DEBUG(ev, tag, " Local Inst id not found the list defaulting to 2 streams");
+        ORA_DEBUG(ev, op.Tag(), " Local Inst id not found the list defaulting to 2 streams");
         nodes.front().SetAllocatedStream(c_defaultLocalStreams);
     }
     nodes.erase(std::remove_if(nodes.begin(), nodes.end(), IsAllocatedStreamZero), nodes.end());

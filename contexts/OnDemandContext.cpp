@@ -13,7 +13,7 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "scheduler/SchedularInterfaceNet.h"
 
@@ -64,10 +64,11 @@ TAVError OnDemandContext::PrepareContext()
 
 TAVError OnDemandContext::GetODInstanceList()
 {
+    const OperationFailures op("OnDemandContext::GetODInstanceList", "TAVError OnDemandContext::GetODInstanceList()",
+                               nullptr, c_unit);
     SchedularInterfaceNet scheduler;
     if (scheduler.getBackupFilesList(m_contentList, GetJobId()) != 0)
-        return ctxfail::TextAt(c_unit, true, "GetODInstanceList", "TAVError OnDemandContext::GetODInstanceList()",
-                               __LINE__, ORA_MAKE_STRING("Getting On-Demand instance list from Varnhub failed"));
+        return op.Failure(ORA_MAKE_STRING("Getting On-Demand instance list from Varnhub failed"));
     return TAVError::Success();
 }
 
@@ -89,21 +90,18 @@ TAVError OnDemandContext::GetScriptsForODInstances()
 
 TAVError OnDemandContext::LoadPropertiesForODInstances()
 {
-    static const char* const tag = "OnDemandContext::LoadPropertiesForODInstances";
-    static const char* const sig = "TAVError OnDemandContext::LoadPropertiesForODInstances()";
-    static const char* const op = "LoadPropertiesForODInstances";
-    const ValueReads reads(op, sig, ctxfail::c_instanceProperty, c_unit);
+    const OperationFailures op("OnDemandContext::LoadPropertiesForODInstances",
+                               "TAVError OnDemandContext::LoadPropertiesForODInstances()", ctxfail::c_instanceProperty,
+                               c_unit);
 
     std::vector<int64_t> ids;
     std::vector<std::string> names;
     ClientApplicationList applications;
     if (applications.getInstanceList(ids, names, GetFendralId(), GetClientId(), GetAppType(), nullptr, 1) != 0)
-        return ctxfail::TextAt(
-            c_unit, true, op, sig, __LINE__,
-            ORA_MAKE_STRING("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
-                            "appType=%d",
-                            static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
-                            static_cast<int>(GetAppType())));
+        return op.Failure(ORA_MAKE_STRING("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
+                                          "appType=%d",
+                                          static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
+                                          static_cast<int>(GetAppType())));
 
     AllocateOracleProp();
     // The properties the context keeps: those of the first entry that loaded
@@ -117,18 +115,20 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
             // An on-demand instance whose flag could not be read would be
             // loaded and backed up as a regular one.
             bool onDemand = false;
-            ORA_READ_OR_RETURN(reads, OracleInstance(id).isOnDemand(onDemand), "isOnDemand");
+            if (TAVError e = op.Read(OracleInstance(id).isOnDemand(onDemand), "isOnDemand"); e.IsError())
+                return e;
             if (onDemand) {
-                ORA_DEBUG(Ev(), tag, "Skipping On-Demand instanec:%lu", static_cast<unsigned long>(id));
+                ORA_DEBUG(Ev(), op.Tag(), "Skipping On-Demand instanec:%lu", static_cast<unsigned long>(id));
                 continue;
             }
             if (names[i] != wanted.m_instanceName)
                 continue;
-            ORA_DEBUG(Ev(), tag, "Loading instance %s properties. Script=%s", wanted.m_instanceName, wanted.m_script);
+            ORA_DEBUG(Ev(), op.Tag(), "Loading instance %s properties. Script=%s", wanted.m_instanceName,
+                      wanted.m_script);
             TAVError err = LoadInstanceProp(static_cast<unsigned long long>(id));
             if (err.IsError()) {
-                ORA_DEBUG(Ev(), tag, "Loading properties for instance %s with id %ld failed", wanted.m_instanceName,
-                          static_cast<long>(id));
+                ORA_DEBUG(Ev(), op.Tag(), "Loading properties for instance %s with id %ld failed",
+                          wanted.m_instanceName, static_cast<long>(id));
                 return TAVError(err, false);
             }
             m_instanceRecords.push_back(
@@ -141,8 +141,7 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
         }
     }
     if (m_instanceRecords.empty())
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               ORA_MAKE_STRING("No RMAN script specified for On-Demand sub-client"));
+        return op.Failure(ORA_MAKE_STRING("No RMAN script specified for On-Demand sub-client"));
     *m_oraProp = *kept;
     return TAVError::Success();
 }

@@ -12,7 +12,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
 #include "scheduler/SchedularInterfaceNet.h"
@@ -40,14 +40,13 @@ TAVError OnDemandContextRAC::Initialize(ContextInitType_t initType) { return Ora
 
 TAVError OnDemandContextRAC::PrepareContext()
 {
-    static const char* const tag = "OnDemandContextRAC::PrepareContext";
+    const OperationFailures op("OnDemandContextRAC::PrepareContext",
+                               "virtual TAVError OnDemandContextRAC::PrepareContext()", nullptr, c_unit);
     EvBkpTask* task = new (std::nothrow) EvBkpTask(static_cast<uint64_t>(GetJobId()), 0, nullptr);
     if (!task) {
         EvMessageContainer message;
         message.SetMessageID(c_msgNoBackupTask, true);
-        return ctxfail::MessageAt(c_unit, true, "PrepareContext",
-                                  "virtual TAVError OnDemandContextRAC::PrepareContext()", __LINE__, message,
-                                  "new EvBkpTask returned NULL");
+        return op.Message(message, "new EvBkpTask returned NULL");
     }
     m_bkpTask.reset(task);
 
@@ -73,11 +72,11 @@ TAVError OnDemandContextRAC::PrepareContext()
             if (dataPhase) {
                 node.SetDataStreamNumber(streams);
                 node.SetDataPriority(c_discoveryPriority);
-                ORA_DEBUG_LVL(Ev(), tag, 4, "set data stream:%u priority:1 ", static_cast<unsigned>(streams));
+                ORA_DEBUG_LVL(Ev(), op.Tag(), 4, "set data stream:%u priority:1 ", static_cast<unsigned>(streams));
             } else {
                 node.SetLogStreamNumber(streams);
                 node.SetLogPriority(c_discoveryPriority);
-                ORA_DEBUG_LVL(Ev(), tag, 4, "set log stream:%u priority:1 ", static_cast<unsigned>(streams));
+                ORA_DEBUG_LVL(Ev(), op.Tag(), 4, "set log stream:%u priority:1 ", static_cast<unsigned>(streams));
             }
         }
         err = ReserveResources();
@@ -89,10 +88,11 @@ TAVError OnDemandContextRAC::PrepareContext()
 
 TAVError OnDemandContextRAC::GetODInstanceList()
 {
+    const OperationFailures op("OnDemandContextRAC::GetODInstanceList",
+                               "TAVError OnDemandContextRAC::GetODInstanceList()", nullptr, c_unit);
     SchedularInterfaceNet scheduler;
     if (scheduler.getBackupFilesList(m_contentList, GetJobId()) != 0)
-        return ctxfail::TextAt(c_unit, true, "GetODInstanceList", "TAVError OnDemandContextRAC::GetODInstanceList()",
-                               __LINE__, ORA_MAKE_STRING("Getting On-Demand instance list from Varnhub failed"));
+        return op.Failure(ORA_MAKE_STRING("Getting On-Demand instance list from Varnhub failed"));
     return TAVError::Success();
 }
 
@@ -119,29 +119,30 @@ TAVError OnDemandContextRAC::GetScriptsForODInstances()
 
 TAVError OnDemandContextRAC::LoadInstance()
 {
-    static const char* const tag = "OnDemandContextRAC::LoadInstance";
-    static const char* const sig = "virtual TAVError OnDemandContextRAC::LoadInstance()";
-    const ValueReads reads("LoadInstance", sig, ctxfail::c_instanceProperty, c_unit);
+    const OperationFailures op("OnDemandContextRAC::LoadInstance",
+                               "virtual TAVError OnDemandContextRAC::LoadInstance()", ctxfail::c_instanceProperty,
+                               c_unit);
 
     // A count that is not set stays 0; a failed read would reserve no streams.
     int32_t streams = 0;
     const bool dataPhase = (GetJobMode() & eJmDataPhase) != 0;
-    if (m_bkpTask &&
-        ValueReads::Failed(m_bkpTask->getIntOption(dataPhase ? c_optStreamsData : c_optStreamsLogs, streams)))
-        return reads.Unread(__LINE__, ctxfail::c_backupOption, dataPhase ? "data streams" : "log streams");
+    if (m_bkpTask) {
+        if (TAVError e = op.Read(m_bkpTask->getIntOption(dataPhase ? c_optStreamsData : c_optStreamsLogs, streams),
+                                 ctxfail::c_backupOption, dataPhase ? "data streams" : "log streams");
+            e.IsError())
+            return e;
+    }
     SetStreams(streams);
-    ORA_DEBUG(Ev(), tag, "Streams Count =[%u]", static_cast<unsigned>(streams));
+    ORA_DEBUG(Ev(), op.Tag(), "Streams Count =[%u]", static_cast<unsigned>(streams));
 
     std::vector<int64_t> ids;
     std::vector<std::string> names;
     ClientApplicationList applications;
     if (applications.getInstanceList(ids, names, GetFendralId(), GetClientId(), GetAppType(), nullptr, 1) != 0)
-        return ctxfail::TextAt(
-            c_unit, true, "LoadInstance", sig, __LINE__,
-            ORA_MAKE_STRING("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
-                            "appType=%d",
-                            static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
-                            static_cast<int>(GetAppType())));
+        return op.Failure(ORA_MAKE_STRING("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
+                                          "appType=%d",
+                                          static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
+                                          static_cast<int>(GetAppType())));
 
     AllocateOracleProp();
     for (const InstScript& wanted : m_instanceScripts) {
@@ -150,14 +151,16 @@ TAVError OnDemandContextRAC::LoadInstance()
             // An on-demand instance whose flag could not be read would be
             // loaded and backed up as a regular one.
             bool onDemand = false;
-            ORA_READ_OR_RETURN(reads, OracleInstance(id).isOnDemand(onDemand), "isOnDemand");
+            if (TAVError e = op.Read(OracleInstance(id).isOnDemand(onDemand), "isOnDemand"); e.IsError())
+                return e;
             if (onDemand) {
-                ORA_DEBUG(Ev(), tag, "Skipping On-Demand instance:%lu", static_cast<unsigned long>(id));
+                ORA_DEBUG(Ev(), op.Tag(), "Skipping On-Demand instance:%lu", static_cast<unsigned long>(id));
                 continue;
             }
             if (names[i] != wanted.m_instanceName)
                 continue;
-            ORA_DEBUG(Ev(), tag, "Loading instance %s properties. Script=%s", wanted.m_instanceName, wanted.m_script);
+            ORA_DEBUG(Ev(), op.Tag(), "Loading instance %s properties. Script=%s", wanted.m_instanceName,
+                      wanted.m_script);
             LoadLocalNodeOf(id);
             m_instanceRecords.push_back(
                 MakeOraQInstanceInfo(*m_oraProp, GetClientHostName(), id, wanted.m_script, IsRmanNoCatalog()));

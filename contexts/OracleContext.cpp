@@ -6,7 +6,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 
@@ -45,15 +45,17 @@ TAVError OracleContext::GetRestoreStreams()
 {
     // A count the task does not hold means one stream; one whose query failed
     // is no count at all.
-    const ValueReads reads("GetRestoreStreams", "virtual TAVError OracleContext::GetRestoreStreams()",
-                           ctxfail::c_restoreOption, c_unit);
+    const OperationFailures op("OracleContext::GetRestoreStreams",
+                               "virtual TAVError OracleContext::GetRestoreStreams()", ctxfail::c_restoreOption, c_unit);
     int32_t streams = 0;
-    if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(c_optRestoreStreams, streams)))
-        return reads.Unread(__LINE__, "restore streams");
+    if (m_rstTask) {
+        if (TAVError e = op.Read(m_rstTask->getIntOption(c_optRestoreStreams, streams), "restore streams"); e.IsError())
+            return e;
+    }
     if (streams <= 0)
         streams = 1;
     SetStreams(streams);
-    ORA_DEBUG(Ev(), "OracleContext::GetRestoreStreams", "restore streams:%d", streams);
+    ORA_DEBUG(Ev(), op.Tag(), "restore streams:%d", streams);
     return TAVError::Success();
 }
 
@@ -61,23 +63,23 @@ std::string OracleContext::GetObjectListToBrowse() { return c_objListBrowseOnly;
 
 TAVError OracleContext::GetTotalDataStreams(int& streams)
 {
+    const OperationFailures op("OracleContext::GetTotalDataStreams",
+                               "virtual TAVError OracleContext::GetTotalDataStreams(int&)", nullptr, c_unit);
     if (OracleBackpack* subclient = GetOracleBackpack())
         subclient->getDataBackupStreams(streams);
     if (streams <= 0)
-        return ctxfail::TextAt(c_unit, true, "GetTotalDataStreams",
-                               "virtual TAVError OracleContext::GetTotalDataStreams(int&)", __LINE__,
-                               ORA_MAKE_STRING("Failed to get backup streams from Sub-client properties"));
+        return op.Failure(ORA_MAKE_STRING("Failed to get backup streams from Sub-client properties"));
     return TAVError::Success();
 }
 
 TAVError OracleContext::GetTotalLogStreams(int& streams)
 {
+    const OperationFailures op("OracleContext::GetTotalLogStreams",
+                               "virtual TAVError OracleContext::GetTotalLogStreams(int&)", nullptr, c_unit);
     if (OracleBackpack* subclient = GetOracleBackpack())
         subclient->getLogBackupStreams(streams);
     if (streams <= 0)
-        return ctxfail::TextAt(c_unit, true, "GetTotalLogStreams",
-                               "virtual TAVError OracleContext::GetTotalLogStreams(int&)", __LINE__,
-                               ORA_MAKE_STRING("Failed to get log backup streams from Sub-client properties"));
+        return op.Failure(ORA_MAKE_STRING("Failed to get log backup streams from Sub-client properties"));
     return TAVError::Success();
 }
 

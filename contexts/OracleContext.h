@@ -42,6 +42,8 @@ public:
     static const int c_osUserUnread = -2;
 
 private:
+    // What LoadInstanceProp hands on a copy of: the instance record's reads.
+    TAVError ReadInstanceProp(unsigned long long instanceId);
     // LoadInstanceProp's steps after the connect user and role: the connect
     // credentials (not for OS authentication), the versions and names, a cloud
     // database's home on its proxy, the names a restore or backup takes, the

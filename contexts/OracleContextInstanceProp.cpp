@@ -15,8 +15,8 @@
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 #include "context/OracleHomeOwner.h"
-#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "oracle/OraHelpers.h"
 #include "orainfo/OraInfoBase.h"
@@ -26,9 +26,6 @@
 namespace {
 
 const char* const c_unit = "OracleContextInstanceProp";
-const char* const c_loadTag = "OracleContext::LoadInstanceProp";
-const char* const c_loadSig = "TAVError OracleContext::LoadInstanceProp(unsigned long long)";
-const char* const c_loadOp = "LoadInstanceProp";
 const char* const c_osUserSig = "int OracleContext::AutoSetOSUser(OracleInstance*, unsigned long long)";
 const char* const c_osUserMutexFormat = "OraUserName_%ld";
 const size_t c_decipherSlack = 10;
@@ -36,7 +33,9 @@ using ctxfail::c_instanceProperty;
 
 // A property the record does not carry keeps its preset; one whose query
 // failed must not: the job would connect or run with something it was not given.
-const ValueReads c_loadReads(c_loadOp, c_loadSig, c_instanceProperty, c_unit);
+const OperationFailures c_load("OracleContext::LoadInstanceProp",
+                               "TAVError OracleContext::LoadInstanceProp(unsigned long long)", c_instanceProperty,
+                               c_unit);
 
 }  // namespace
 
@@ -44,14 +43,15 @@ TAVError OracleContext::ReadConnectCredentials(OracleInstance& instance, bool wa
 {
     OracleProp_t& prop = *m_oraProp;
     std::string text;
-    ORA_READ_OR_RETURN(c_loadReads, instance.getConnectService(text), "getConnectService");
+    if (TAVError e = c_load.Read(instance.getConnectService(text), "getConnectService"); e.IsError())
+        return e;
     if (text.empty())
-        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                               ORA_MAKE_STRING("Oracle TNS service name is empty"));
+        return c_load.Failure(ORA_MAKE_STRING("Oracle TNS service name is empty"));
     prop.m_connectService = text;
 
     std::string stored;
-    ORA_READ_OR_RETURN(c_loadReads, instance.getConnectPassword(stored), "getConnectPassword");
+    if (TAVError e = c_load.Read(instance.getConnectPassword(stored), "getConnectPassword"); e.IsError())
+        return e;
     if (wallet && prop.m_connectUser.empty()) {
         prop.m_connectPassword = stored;
         return TAVError::Success();
@@ -62,13 +62,11 @@ TAVError OracleContext::ReadConnectCredentials(OracleInstance& instance, bool wa
     char* buffer = plain.Buffer(stored.size() + c_decipherSlack);
     std::memcpy(buffer, stored.data(), stored.size());
     if (DecryptThePassword(buffer, nullptr) != 0)
-        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                               ORA_MAKE_STRING("Oracle password decrypt failed"));
+        return c_load.Failure(ORA_MAKE_STRING("Oracle password decrypt failed"));
     plain.Settle();
     if (plain.empty())
-        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                               ORA_MAKE_STRING("sqlplus connect password is empty. wallet authentication Flag = [%s]",
-                                               wallet ? "true" : "false"));
+        return c_load.Failure(ORA_MAKE_STRING("sqlplus connect password is empty. wallet authentication Flag = [%s]",
+                                              wallet ? "true" : "false"));
     prop.m_connectPassword = std::move(plain);
     return TAVError::Success();
 }
@@ -81,16 +79,14 @@ TAVError OracleContext::UseCloudDatabaseHome()
     std::string home;
     if (TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy(GetClientId(), KY_APPTYPE_ORACLE, prop.m_oraVersion,
                                                            proxyClientId, home) != 0)
-        return ctxfail::TextAt(
-            c_unit, true, c_loadOp, c_loadSig, __LINE__,
+        return c_load.Failure(
             ORA_MAKE_STRING("Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance %s", prop.m_sid));
     prop.m_oracleHome = home;
     std::string owner;
     const CXqError ownerError = OracleHomeOwner::Find(&Ev(), home, owner);
     if (ownerError.IsError()) {
-        ORA_LOG(-1, c_loadSig, "%s", ownerError.AsString());
-        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                               ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
+        ORA_LOG(-1, c_load.Signature(), "%s", ownerError.AsString());
+        return c_load.Failure(ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
     }
     prop.m_oraOSUser = owner;
     SetBackupUserRole(OraInfoBase::eConnectAsNormalUser);
@@ -104,13 +100,15 @@ TAVError OracleContext::ReadJobDatabaseNames(OracleInstance& instance)
     if (GetJobMode() & eJmRestore) {
         if (prop.m_oraVersion.empty()) {
             if (OracleInstance* source = GetOracleInstance()) {
-                ORA_READ_OR_RETURN(c_loadReads, source->getOracleVersion(text), "getOracleVersion");
+                if (TAVError e = c_load.Read(source->getOracleVersion(text), "getOracleVersion"); e.IsError())
+                    return e;
                 prop.m_oraVersion = text;
             }
         }
         if (prop.m_uniqueDbName.empty()) {
             text.clear();
-            ORA_READ_OR_RETURN(c_loadReads, instance.getDatabaseName(text), "getDatabaseName");
+            if (TAVError e = c_load.Read(instance.getDatabaseName(text), "getDatabaseName"); e.IsError())
+                return e;
             prop.m_uniqueDbName = text;
         }
     } else if (GetJobMode() & eJmBackup) {
@@ -118,9 +116,10 @@ TAVError OracleContext::ReadJobDatabaseNames(OracleInstance& instance)
         const int answer = own ? own->getDatabaseName(text) : c_propertyNotSet;
         // A name the server does not hold yet is only logged; a query that
         // failed is not: the name goes into what the job reports.
-        ORA_READ_OR_RETURN(c_loadReads, answer, "getDatabaseName");
+        if (TAVError e = c_load.Read(answer, "getDatabaseName"); e.IsError())
+            return e;
         if (answer != 0)
-            ORA_LOG(0, c_loadSig, "DB Name not populated yet in VH DB");
+            ORA_LOG(0, c_load.Signature(), "DB Name not populated yet in VH DB");
         prop.m_dbName = text;
     }
     return TAVError::Success();
@@ -136,10 +135,12 @@ TAVError OracleContext::LoadDatabaseProps(OracleInstance& instance, bool wallet)
     }
 
     std::string text;
-    ORA_READ_OR_RETURN(c_loadReads, instance.getOracleVersion(text), "getOracleVersion");
+    if (TAVError e = c_load.Read(instance.getOracleVersion(text), "getOracleVersion"); e.IsError())
+        return e;
     prop.m_oraVersion = text;
     text.clear();
-    ORA_READ_OR_RETURN(c_loadReads, instance.getDBUniqueName(text), "getDBUniqueName");
+    if (TAVError e = c_load.Read(instance.getDBUniqueName(text), "getDBUniqueName"); e.IsError())
+        return e;
     prop.m_uniqueDbName = text;
 
     if (GetJobId() == 0 && GetAppType() == KY_APPTYPE_ORACLE &&
@@ -153,9 +154,10 @@ TAVError OracleContext::LoadDatabaseProps(OracleInstance& instance, bool wallet)
         return result;
 
     text.clear();
-    ORA_READ_OR_RETURN(c_loadReads, instance.getSbtLibName(text), "getSbtLibName");
+    if (TAVError e = c_load.Read(instance.getSbtLibName(text), "getSbtLibName"); e.IsError())
+        return e;
     prop.m_sbtLibName = text;
-    ORA_DEBUG(Ev(), c_loadTag,
+    ORA_DEBUG(Ev(), c_load.Tag(),
               "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
               "TNS_ADMIN=[%s] version=[%s] unique name=[%s] SBT library=[%s] wallet=[%s] role=[%d]",
               prop.m_oracleHome, prop.m_sid, prop.m_oraOSUser, prop.m_connectUser, prop.m_connectService,
@@ -170,6 +172,13 @@ TAVError OracleContext::LoadDatabaseProps(OracleInstance& instance, bool wallet)
 
 TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
 {
+    // Each failure is reported where it is built; the caller is handed a
+    // copy, as of a failure passed up from a step.
+    return TAVError(ReadInstanceProp(instanceId), false);
+}
+
+TAVError OracleContext::ReadInstanceProp(unsigned long long instanceId)
+{
     const bool sapOracle = GetAppType() == KY_APPTYPE_SAP_ORACLE;
     std::unique_ptr<OracleInstance> created;
     OracleInstance* instance = nullptr;
@@ -183,56 +192,58 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
         instance = sapOracle ? GetSAPOracleInstance() : GetOracleInstance();
     }
     if (!instance)
-        return TAVError(ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                                        ORA_MAKE_STRING("Error getting instance properties from Varnhub")),
-                        false);
+        return c_load.Failure(ORA_MAKE_STRING("Error getting instance properties from Varnhub"));
 
     AllocateOracleProp();
     OracleProp_t& prop = *m_oraProp;
 
     std::string text;
-    if (ValueReads::Failed(instance->getOracleHome(text)))
-        return TAVError(c_loadReads.Unread(__LINE__, "getOracleHome"), false);
+    if (TAVError e = c_load.Read(instance->getOracleHome(text), "getOracleHome"); e.IsError())
+        return e;
     prop.m_oracleHome = text;
 
     text.clear();
-    if (GetAppType() == KY_APPTYPE_DOCUMENTUM && ValueReads::Failed(instance->getOracleSid(text)))
-        return TAVError(c_loadReads.Unread(__LINE__, "getOracleSid"), false);
-    if (text.empty() && ValueReads::Failed(instance->getInstanceName(text)))
-        return TAVError(c_loadReads.Unread(__LINE__, "getInstanceName"), false);
+    if (GetAppType() == KY_APPTYPE_DOCUMENTUM) {
+        if (TAVError e = c_load.Read(instance->getOracleSid(text), "getOracleSid"); e.IsError())
+            return e;
+    }
+    if (text.empty()) {
+        if (TAVError e = c_load.Read(instance->getInstanceName(text), "getInstanceName"); e.IsError())
+            return e;
+    }
     prop.m_sid = text;
 
     if (AutoSetOSUser(instance, instanceId) == c_osUserUnread)
-        return TAVError(c_loadReads.Unread(__LINE__, "getOracleUser"), false);
+        return c_load.Unread("getOracleUser");
 
     bool archiveLog = prop.m_archLogMode;
-    if (ValueReads::Failed(instance->getArchiveLogMode(archiveLog)))
-        return TAVError(c_loadReads.Unread(__LINE__, "getArchiveLogMode"), false);
+    if (TAVError e = c_load.Read(instance->getArchiveLogMode(archiveLog), "getArchiveLogMode"); e.IsError())
+        return e;
     prop.m_archLogMode = archiveLog;
     bool wallet = false;
-    if (ValueReads::Failed(instance->getWalletAuthentication(wallet)))
-        return TAVError(c_loadReads.Unread(__LINE__, "getWalletAuthentication"), false);
+    if (TAVError e = c_load.Read(instance->getWalletAuthentication(wallet), "getWalletAuthentication"); e.IsError())
+        return e;
     SetWalletAuthentication(wallet);
 
     text.clear();
-    if (ValueReads::Failed(instance->getTnsAdmin(text)))
-        return TAVError(c_loadReads.Unread(__LINE__, "getTnsAdmin"), false);
+    if (TAVError e = c_load.Read(instance->getTnsAdmin(text), "getTnsAdmin"); e.IsError())
+        return e;
     prop.m_tnsAdmin = text;
     text.clear();
-    if (ValueReads::Failed(instance->getConnectUser(text)))
-        return TAVError(c_loadReads.Unread(__LINE__, "getConnectUser"), false);
+    if (TAVError e = c_load.Read(instance->getConnectUser(text), "getConnectUser"); e.IsError())
+        return e;
     KyOracleToLowerCase(text);
     prop.m_connectUser = text;
 
     // An unread role would connect as SYSDBA, the stronger default, in place of SYSBACKUP.
     int role = 0;
-    if (ValueReads::Failed(instance->getOracleBackupRole(role)))
-        return TAVError(c_loadReads.Unread(__LINE__, "getOracleBackupRole"), false);
+    if (TAVError e = c_load.Read(instance->getOracleBackupRole(role), "getOracleBackupRole"); e.IsError())
+        return e;
     SetBackupUserRole(role);
 
     prop.m_connectPassword = KY_DEFAULT_STR_PROP_VALUE;
     prop.m_connectService = KY_DEFAULT_STR_PROP_VALUE;
-    return TAVError(LoadDatabaseProps(*instance, wallet), false);
+    return LoadDatabaseProps(*instance, wallet);
 }
 
 int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long instanceId)

@@ -14,7 +14,7 @@
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "registry/Registry.h"
@@ -32,19 +32,17 @@ using ctxfail::c_instanceProperty;
 
 TAVError RacContext::SetLocalNodeOracleProp()
 {
-    static const char* const tag = "RacContext::SetLocalNodeOracleProp";
-    static const char* const sig = "TAVError RacContext::SetLocalNodeOracleProp()";
-    static const char* const op = "SetLocalNodeOracleProp";
+    const OperationFailures op("RacContext::SetLocalNodeOracleProp", "TAVError RacContext::SetLocalNodeOracleProp()",
+                               c_instanceProperty, c_unit);
     const unsigned long long mode = GetJobMode();
 
     if (m_racInstances.empty())
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, ORA_MAKE_STRING("Empty RAC node list found"));
+        return op.Failure(ORA_MAKE_STRING("Empty RAC node list found"));
     AllocateOracleProp();
     OracleProp_t& prop = *m_oraProp;
 
     // Settings the record does not hold keep their presets; a query that
     // failed would connect in another role or with another version's rules.
-    const ValueReads reads(op, sig, c_instanceProperty, c_unit);
     bool wallet = false;
     int role = 0;
     OracleInstance* settings = nullptr;
@@ -52,22 +50,26 @@ TAVError RacContext::SetLocalNodeOracleProp()
         if (!m_dstInstance)
             m_dstInstance.reset(new (std::nothrow) OracleInstance(m_dstInstanceId));
         if (!m_dstInstance)
-            return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                   ORA_MAKE_STRING("Error allocating memory:Oracle Instance object returned NULL"));
+            return op.Failure(ORA_MAKE_STRING("Error allocating memory:Oracle Instance object returned NULL"));
         settings = m_dstInstance.get();
     } else {
         settings = GetOracleInstance();
     }
     if (settings) {
-        ORA_READ_OR_RETURN(reads, settings->getWalletAuthentication(wallet), "getWalletAuthentication");
-        ORA_READ_OR_RETURN(reads, settings->getOracleBackupRole(role), "getOracleBackupRole");
-        ORA_READ_OR_RETURN(reads, settings->getOracleVersion(prop.m_oraVersion), "getOracleVersion");
-        if (!(mode & eJmRestore) && ValueReads::Failed(settings->getDatabaseName(prop.m_dbName)))
-            return reads.Unread(__LINE__, "getDatabaseName");
+        if (TAVError e = op.Read(settings->getWalletAuthentication(wallet), "getWalletAuthentication"); e.IsError())
+            return e;
+        if (TAVError e = op.Read(settings->getOracleBackupRole(role), "getOracleBackupRole"); e.IsError())
+            return e;
+        if (TAVError e = op.Read(settings->getOracleVersion(prop.m_oraVersion), "getOracleVersion"); e.IsError())
+            return e;
+        if (!(mode & eJmRestore)) {
+            if (TAVError e = op.Read(settings->getDatabaseName(prop.m_dbName), "getDatabaseName"); e.IsError())
+                return e;
+        }
     }
     SetWalletAuthentication(wallet);
     if (wallet)
-        ORA_DEBUG(Ev(), tag, "Wallet authentication enabled ");
+        ORA_DEBUG(Ev(), op.Tag(), "Wallet authentication enabled ");
     SetBackupUserRole(role);
 
     // Without the local client's id no node would be this host's. The lookup
@@ -77,7 +79,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
     const std::string localName = KYPI_Focus::getFocusClientName(true);
     KYClient local(localName, false, 0);
     if ((local.lookup() != 0 || local.getClientId(localClientId) != 0) && !(mode & eJmDiscover))
-        return reads.Unread(__LINE__, "client", localName.c_str());
+        return op.Unread("client", localName.c_str());
 
     for (KyOracleRacInstance& node : m_racInstances) {
         const OracleRacInstanceInfo info = node.GetOracleInstanceInfo(false);
@@ -89,25 +91,22 @@ TAVError RacContext::SetLocalNodeOracleProp()
         prop.m_connectPassword = KY_DEFAULT_STR_PROP_VALUE;
         prop.m_connectService = KY_DEFAULT_STR_PROP_VALUE;
         if (prop.m_connectUser == OracleProp_t::c_osAuthUser) {
-            ORA_DEBUG(Ev(), tag, "Ignoring connect password and service name inputs, as username=/");
+            ORA_DEBUG(Ev(), op.Tag(), "Ignoring connect password and service name inputs, as username=/");
         } else {
             prop.m_connectService = info.m_connectService;
             if (prop.m_connectService.empty())
-                return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                       ORA_MAKE_STRING("Oracle TNS service name is empty"));
+                return op.Failure(ORA_MAKE_STRING("Oracle TNS service name is empty"));
             if (!info.m_connectPassword.empty()) {
                 SecretText password;
                 const ctxpwd::Outcome outcome =
                     ctxpwd::Decipher(info.m_connectPassword, ctxpwd::c_bufferSize, password);
                 // A stored form too long for the buffer would decipher cut.
                 if (outcome == ctxpwd::eNotDeciphered || outcome == ctxpwd::eTooLong)
-                    return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                           ORA_MAKE_STRING("Oracle password decrypt failed"));
+                    return op.Failure(ORA_MAKE_STRING("Oracle password decrypt failed"));
                 if (!password.empty())
                     prop.m_connectPassword = std::move(password);
             } else if (!wallet) {
-                return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                       ORA_MAKE_STRING("sqlplus connect password is empty"));
+                return op.Failure(ORA_MAKE_STRING("sqlplus connect password is empty"));
             }
         }
         prop.m_sid = info.m_instanceName;
@@ -115,18 +114,17 @@ TAVError RacContext::SetLocalNodeOracleProp()
         prop.m_tnsAdmin = info.m_tnsAdmin;
         if (GetInstallInstanceName().empty())
             SetInstallInstanceName(KYPI_Focus::getFocus());
-        ORA_DEBUG(Ev(), tag, "Loaded local node properties");
+        ORA_DEBUG(Ev(), op.Tag(), "Loaded local node properties");
         if (!SendConnectStringChangeEvent())
-            return reads.Unread(__LINE__, "getStorageType");
+            return op.Unread("getStorageType");
         return TAVError::Success();
     }
 
     if (mode & eJmDiscover) {
-        ORA_DEBUG(Ev(), tag, "Discover running on non selected node");
+        ORA_DEBUG(Ev(), op.Tag(), "Discover running on non selected node");
         return TAVError::Success();
     }
-    return ctxfail::TextAt(
-        c_unit, true, op, sig, __LINE__,
+    return op.Failure(
         ORA_MAKE_STRING("Client name mismatch. Could not identify if the current client is part of RAC nodes"));
 }
 
@@ -150,14 +148,13 @@ bool RacContext::SendConnectStringChangeEvent()
 
 TAVError RacContext::InitializeOneNodeRAC(bool* unread)
 {
-    static const char* const tag = "RacContext::InitializeOneNodeRAC";
-    static const char* const sig = "TAVError RacContext::InitializeOneNodeRAC()";
-    static const char* const op = "InitializeOneNodeRAC";
+    const OperationFailures op("RacContext::InitializeOneNodeRAC", "TAVError RacContext::InitializeOneNodeRAC()",
+                               nullptr, c_unit);
     const unsigned long long mode = GetJobMode();
 
     char value[1024] = {0};
     if (GetRegistryItemValue(c_scanConnectKey, value, sizeof value, nullptr, true, nullptr) == 0) {
-        ORA_DEBUG(Ev(), tag, " %s is set to %s", c_scanConnectKey, value);
+        ORA_DEBUG(Ev(), op.Tag(), " %s is set to %s", c_scanConnectKey, value);
         if (value[0] == 'N' || value[0] == 'n')
             m_validateDBProps = true;
     }
@@ -168,21 +165,20 @@ TAVError RacContext::InitializeOneNodeRAC(bool* unread)
     if (unread)
         *unread = PropertyQueryFailed(answer);
     if (answer != 0) {
-        ORA_ERROR(Ev(), tag, "failed to fetch the storage type from Instance property");
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               ORA_MAKE_STRING("Error loading RAC instance properties"));
+        ORA_ERROR(Ev(), op.Tag(), "failed to fetch the storage type from Instance property");
+        return op.Failure(ORA_MAKE_STRING("Error loading RAC instance properties"));
     }
     if (storage & c_storageRacOneNode) {
         m_racOneNode = true;
         m_validateDBProps = false;
-        ORA_DEBUG(Ev(), tag, "RacOneNode = true");
+        ORA_DEBUG(Ev(), op.Tag(), "RacOneNode = true");
         if (mode & eJmDataRestorePhase)
             m_oraObjNameList = c_instanceObjectTypes;
     } else if (storage & c_storagePolicyManaged) {
         m_policyManagedRAC = true;
         m_validateDBProps = false;
-        ORA_DEBUG(Ev(), tag, "m_policyManagedRAC = true");
+        ORA_DEBUG(Ev(), op.Tag(), "m_policyManagedRAC = true");
     }
-    ORA_LOG(0, sig, " ValidateDBProps = [%s]", m_validateDBProps ? "TRUE" : "FALSE");
+    ORA_LOG(0, op.Signature(), " ValidateDBProps = [%s]", m_validateDBProps ? "TRUE" : "FALSE");
     return TAVError::Success();
 }

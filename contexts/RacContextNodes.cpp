@@ -17,7 +17,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 #include "contexts/KyOracleUtil.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -67,8 +67,8 @@ bool ParseSelection(const char* text, uint64_t& instanceId, uint64_t& streams)
 
 TAVError RacContext::InitResourceUtil()
 {
-    static const char* const sig = "TAVError RacContext::InitResourceUtil()";
-    static const char* const op = "InitResourceUtil";
+    const OperationFailures op("RacContext::InitResourceUtil", "TAVError RacContext::InitResourceUtil()", nullptr,
+                               c_unit);
     const unsigned long long mode = GetJobMode();
     const bool discovery = (mode & eJmDiscover) != 0;
     if (!discovery && !(mode & eJmBackup))
@@ -78,16 +78,13 @@ TAVError RacContext::InitResourceUtil()
     const bool snapshot = (mode & eJmSnapshot) != 0;
     m_resourceUtil.reset(new (std::nothrow) RacResourceUtil(data, log, snapshot));
     if (!m_resourceUtil)
-        return ctxfail::TextAt(
-            c_unit, true, op, sig, __LINE__,
-            ORA_MAKE_STRING("Unable create resource allocation utility. Perhaps insufficient memory"));
+        return op.Failure(ORA_MAKE_STRING("Unable create resource allocation utility. Perhaps insufficient memory"));
     // A discovery run must reach the subclient's own stream counts.
     const int initialised = discovery ? m_resourceUtil->Init(GetEvent(), GetJobId(), GetJMToken(), mode,
                                                              GetVHHostName(), m_dataStreams, m_logStreams)
                                       : m_resourceUtil->Init(GetEvent(), GetJobId(), mode);
     if (initialised != 0)
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               ORA_MAKE_STRING("Establishing connecting with Varnhub for resource allocation failed"));
+        return op.Failure(ORA_MAKE_STRING("Establishing connecting with Varnhub for resource allocation failed"));
     return TAVError::Success();
 }
 
@@ -135,14 +132,13 @@ TAVError RacContext::LoadSubclientInstances()
 
 TAVError RacContext::FillSubclientInstancesAndStreams()
 {
-    static const char* const sig = "TAVError RacContext::FillSubclientInstancesAndStreams()";
-    static const char* const op = "FillSubclientInstancesAndStreams";
+    const OperationFailures op("RacContext::FillSubclientInstancesAndStreams",
+                               "TAVError RacContext::FillSubclientInstancesAndStreams()", nullptr, c_unit);
     const unsigned long long mode = GetJobMode();
 
     PropertiesList properties;
     if (!m_subclient || m_subclient->getProperties(properties, nullptr) != 0)
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               ORA_MAKE_STRING("Error getting sub-client properties from Varnhub"));
+        return op.Failure(ORA_MAKE_STRING("Error getting sub-client properties from Varnhub"));
     PhaseStreams data;
     PhaseStreams log;
     for (const auto& property : properties) {
@@ -157,8 +153,7 @@ TAVError RacContext::FillSubclientInstancesAndStreams()
 
     std::vector<OracleRacInstanceInfo> listed;
     if (OracleRacInstance().getRacInstanceList(GetInstanceId(), listed, nullptr) != 0)
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               ORA_MAKE_STRING("Error getting RAC node list from instance properties"));
+        return op.Failure(ORA_MAKE_STRING("Error getting RAC node list from instance properties"));
 
     for (const bool logPhase : {false, true}) {
         const PhaseStreams& phase = logPhase ? log : data;
@@ -179,8 +174,7 @@ TAVError RacContext::FillSubclientInstancesAndStreams()
                 // A larger count would wrap in the cast: to a negative
                 // count, to none or to a few.
                 if (streams > c_maxNodeStreams)
-                    return ctxfail::TextAt(
-                        c_unit, true, op, sig, __LINE__,
+                    return op.Failure(
                         ORA_MAKE_STRING(c_streamCountTooLarge, logPhase ? "log" : "data", streams, id, INT32_MAX));
                 if (logPhase) {
                     node.SetLogStreamNumber(static_cast<int32_t>(streams));
@@ -224,14 +218,13 @@ TAVError RacContext::LoadRestoreInstances()
 
 TAVError RacContext::FillInstanceList(unsigned long long instanceId)
 {
-    static const char* const sig = "TAVError RacContext::FillInstanceList(unsigned long long)";
-    static const char* const op = "FillInstanceList";
+    const OperationFailures op("RacContext::FillInstanceList",
+                               "TAVError RacContext::FillInstanceList(unsigned long long)", nullptr, c_unit);
     const unsigned long long mode = GetJobMode();
 
     std::vector<OracleRacInstanceInfo> listed;
     if (OracleRacInstance().getRacInstanceList(static_cast<long long>(instanceId), listed, nullptr) != 0)
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               ORA_MAKE_STRING("Error getting RAC node list from Instance properties"));
+        return op.Failure(ORA_MAKE_STRING("Error getting RAC node list from Instance properties"));
     const std::string sid = m_oraProp ? m_oraProp->m_sid : std::string();
     const bool statusOfOneSid = (mode & eJmDbStatus) && !sid.empty();
     // These jobs run on the local node alone.
@@ -241,7 +234,7 @@ TAVError RacContext::FillInstanceList(unsigned long long instanceId)
     // would choose none, or another host's.
     uint64_t localClientId = 0;
     if (getCurrentClientId(localClientId) != 0 && (statusOfOneSid || localOnly))
-        return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "client", "local client id");
+        return op.Unread("client", "local client id");
     for (const OracleRacInstanceInfo& info : listed) {
         if (statusOfOneSid) {
             if (info.m_instanceName == sid && info.m_clientId == localClientId) {
@@ -267,8 +260,8 @@ TAVError RacContext::FillInstanceList(unsigned long long instanceId)
 
 TAVError RacContext::FilterUnSelectedInstances()
 {
-    static const char* const sig = "TAVError RacContext::FilterUnSelectedInstances()";
-    static const char* const op = "FilterUnSelectedInstances";
+    const OperationFailures op("RacContext::FilterUnSelectedInstances",
+                               "TAVError RacContext::FilterUnSelectedInstances()", ctxfail::c_restoreOption, c_unit);
     const unsigned long long mode = GetJobMode();
     const bool backup = (mode & eJmBackup) != 0;
     const bool dataPhase = (mode & eJmDataPhase) != 0;
@@ -296,8 +289,7 @@ TAVError RacContext::FilterUnSelectedInstances()
             } else {
                 const bool preview = false;
                 if (!m_resourceUtil || m_resourceUtil->LoadReservation(ids, streams, message, preview) != 0)
-                    return ctxfail::MessageAt(c_unit, true, op, sig, __LINE__, message,
-                                              "LoadReservation for RAC failed");
+                    return op.Message(message, "LoadReservation for RAC failed");
             }
         }
     } else if (mode & eJmRestore) {
@@ -326,19 +318,19 @@ TAVError RacContext::FilterUnSelectedInstances()
 
     if (backup && m_validate) {
         if (util.SetSubClientInstanceStreamsAsAllocated(m_racInstances, dataPhase) != 0)
-            return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                   ORA_MAKE_STRING("Error identifying RAC nodes/streams selected for restore"));
+            return op.Failure(ORA_MAKE_STRING("Error identifying RAC nodes/streams selected for restore"));
     } else {
         bool scriptNamesNodes = false;
-        const ValueReads reads(op, sig, ctxfail::c_restoreOption, c_unit);
         // A failed read would remove the nodes an RMAN script restore names.
-        if ((mode & eJmRestore) && GetRstTask() &&
-            ValueReads::Failed(GetRstTask()->getBoolOption(c_optScriptRestoreKeepsNodes, scriptNamesNodes)))
-            return reads.Unread(__LINE__, "script restore keeps nodes");
+        if ((mode & eJmRestore) && GetRstTask()) {
+            if (TAVError e = op.Read(GetRstTask()->getBoolOption(c_optScriptRestoreKeepsNodes, scriptNamesNodes),
+                                     "script restore keeps nodes");
+                e.IsError())
+                return e;
+        }
         const bool ignoreMissing = (mode & eJmTableRestore) || IsPDBClone();
         if (!scriptNamesNodes && util.RemoveUnAllocatedInstances(m_racInstances, ids, streams, ignoreMissing) != 0)
-            return ctxfail::TextAt(
-                c_unit, true, op, sig, __LINE__,
+            return op.Failure(
                 ORA_MAKE_STRING("Error identifying RAC nodes/streams selected for restore, could not remove unselected "
                                 "instances"));
     }

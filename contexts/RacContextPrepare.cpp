@@ -8,7 +8,7 @@
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 
 namespace {
 
@@ -36,28 +36,27 @@ TAVError RacContext::PrepareContext()
 
 TAVError RacContext::PrepareRacContextForBackup()
 {
-    static const char* const sig = "TAVError RacContext::PrepareRacContextForBackup()";
-    static const char* const op = "PrepareRacContextForBackup";
-    const ValueReads reads(op, sig, ctxfail::c_subclientOption, c_unit);
+    const OperationFailures op("RacContext::PrepareRacContextForBackup",
+                               "TAVError RacContext::PrepareRacContextForBackup()", ctxfail::c_subclientOption, c_unit);
     const unsigned long long mode = GetJobMode();
     OracleBackpack* subclient = GetOracleBackpack();
 
     if ((mode & eJmBackup) && subclient) {
         bool lightOut = m_lightOutBackup;
-        ORA_READ_OR_RETURN(reads, subclient->getLightOutScript(lightOut), "getLightOutScript");
+        if (TAVError e = op.Read(subclient->getLightOutScript(lightOut), "getLightOutScript"); e.IsError())
+            return e;
         m_lightOutBackup = lightOut;
         int validate = 0;
-        ORA_READ_OR_RETURN(reads, subclient->GetValidate(validate), "GetValidate");
+        if (TAVError e = op.Read(subclient->GetValidate(validate), "GetValidate"); e.IsError())
+            return e;
         if (validate != 0)
             m_validate = true;
     }
     if (!(mode & eJmAgentReadiness)) {
         if (!subclient || subclient->getDataBackupStreams(m_dataStreams) != 0)
-            return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                   ORA_MAKE_STRING("Error gettign data backup streams from Varnhub"));
+            return op.Failure(ORA_MAKE_STRING("Error gettign data backup streams from Varnhub"));
         if (subclient->getLogBackupStreams(m_logStreams) != 0)
-            return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                   ORA_MAKE_STRING("Error gettign log backup streams from Varnhub"));
+            return op.Failure(ORA_MAKE_STRING("Error gettign log backup streams from Varnhub"));
     }
     TAVError err = InitResourceUtil();
     if (err.IsError())
@@ -78,17 +77,20 @@ TAVError RacContext::PrepareRacContextForBackup()
 
 TAVError RacContext::PrepareRacContextForRestore()
 {
-    static const char* const sig = "TAVError RacContext::PrepareRacContextForRestore()";
-    static const char* const op = "PrepareRacContextForRestore";
-    const ValueReads reads(op, sig, ctxfail::c_instanceProperty, c_unit);
+    const OperationFailures op("RacContext::PrepareRacContextForRestore",
+                               "TAVError RacContext::PrepareRacContextForRestore()", ctxfail::c_instanceProperty,
+                               c_unit);
     const unsigned long long mode = GetJobMode();
     const bool controlRestore = (mode & eJmCtrlRestorePhase) != 0;
     if (!controlRestore && !(mode & eJmDataRestorePhase))
         m_dstInstanceId = GetInstanceId();
     AllocateOracleProp();
     if (m_dstInstance) {
-        ORA_READ_OR_RETURN(reads, m_dstInstance->getDatabaseName(m_oraProp->m_dbName), "getDatabaseName");
-        ORA_READ_OR_RETURN(reads, m_dstInstance->getDBUniqueName(m_oraProp->m_uniqueDbName), "getDBUniqueName");
+        if (TAVError e = op.Read(m_dstInstance->getDatabaseName(m_oraProp->m_dbName), "getDatabaseName"); e.IsError())
+            return e;
+        if (TAVError e = op.Read(m_dstInstance->getDBUniqueName(m_oraProp->m_uniqueDbName), "getDBUniqueName");
+            e.IsError())
+            return e;
         if (m_oraProp->m_uniqueDbName.empty())
             m_oraProp->m_uniqueDbName = m_oraProp->m_dbName;
     }
@@ -108,6 +110,8 @@ TAVError RacContext::PrepareRacContextForRestore()
 
 TAVError RacContext::GetTotalAllocatedStreams(int& total)
 {
+    const OperationFailures op("RacContext::GetTotalAllocatedStreams",
+                               "TAVError RacContext::GetTotalAllocatedStreams(int&)", nullptr, c_unit);
     total = 0;
     if (!m_instancesLoaded) {
         TAVError err = (GetJobMode() & eJmRestore) ? LoadRestoreInstances() : LoadSubclientInstances();
@@ -120,9 +124,7 @@ TAVError RacContext::GetTotalAllocatedStreams(int& total)
     for (const KyOracleRacInstance& node : m_racInstances)
         sum += node.GetAllocatedStream();
     if (sum > INT32_MAX || sum < INT32_MIN)
-        return ctxfail::TextAt(c_unit, true, "GetTotalAllocatedStreams",
-                               "TAVError RacContext::GetTotalAllocatedStreams(int&)", __LINE__,
-                               ORA_MAKE_STRING(c_streamSumTooLarge, static_cast<long long>(sum)));
+        return op.Failure(ORA_MAKE_STRING(c_streamSumTooLarge, static_cast<long long>(sum)));
     total = static_cast<int>(sum);
     SetStreams(total);
     return TAVError::Success();
@@ -140,8 +142,8 @@ TAVError RacContext::GetRestoreStreams()
 
 TAVError RacContext::ReserveResources()
 {
-    static const char* const sig = "TAVError RacContext::ReserveResources()";
-    static const char* const op = "ReserveResources";
+    const OperationFailures op("RacContext::ReserveResources", "TAVError RacContext::ReserveResources()", nullptr,
+                               c_unit);
     EvMessageContainer message;
     if (m_resourceUtil) {
         m_resourceUtil->SetParams(GetApplicationId(), GetOracleInstance());
@@ -152,5 +154,5 @@ TAVError RacContext::ReserveResources()
         if (message.GetMessageID() == RacResourceUtil::c_msgNoDataMover)
             return TAVError::Success();
     }
-    return ctxfail::MessageAt(c_unit, true, op, sig, __LINE__, message, "DoReservation failed");
+    return op.Message(message, "DoReservation failed");
 }

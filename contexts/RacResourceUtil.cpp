@@ -4,6 +4,7 @@
 
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYJobCtrlClient.h"
 
@@ -67,15 +68,15 @@ int RacResourceUtil::Init(EvEvent* event, int64_t jobId, uint64_t jobMode)
 
 int RacResourceUtil::InitJobControl(std::string token)
 {
-    static const char* const tag = "RacResourceUtil::InitJobControl";
+    const OperationFailures op("RacResourceUtil::InitJobControl", "int RacResourceUtil::InitJobControl(std::string)");
     m_jobControl.reset(new (std::nothrow) KYJobCtrlClient(0));
     if (!m_jobControl) {
-        ORA_ERROR(Ev(), tag, "new KYJobCtrlClient failed");
+        ORA_ERROR(Ev(), op.Tag(), "new KYJobCtrlClient failed");
         return -1;
     }
     if (m_jobControl->Init(m_jobId, m_vhHostName.c_str(), c_jobControlFlags, c_jobControlPlatformType, false, false,
                            token.c_str(), nullptr, false) != 0) {
-        ORA_ERROR(Ev(), tag, "KYJobCtrlClient::init failed");
+        ORA_ERROR(Ev(), op.Tag(), "KYJobCtrlClient::init failed");
         return -1;
     }
     return 0;

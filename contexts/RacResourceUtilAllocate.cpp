@@ -12,6 +12,7 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
+#include "context/OperationFailures.h"
 #include "contexts/KyOracleUtil.h"
 #include "event/EvEvent.h"
 #include "oracle/OraHelpers.h"
@@ -93,13 +94,15 @@ int RacResourceUtil::AllocateLogInstances(const std::vector<KyOracleRacInstance>
 
 int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message)
 {
-    static const char* const tag = "RacResourceUtil::Allocate";
+    const OperationFailures op(
+        "RacResourceUtil::Allocate",
+        "int RacResourceUtil::Allocate(bool, const std::vector<KyOracleRacInstance>&, EvMessageContainer&)");
     const Phase& phase = PhaseOf(logPhase);
     std::vector<KyOracleRacInstance>& working = logPhase ? m_logInstances : m_dataInstances;
     const int32_t threshold = logPhase ? m_logThreshold : m_dataThreshold;
     KyOracleUtil util(m_event);
 
-    ORA_DEBUG(Ev(), tag, "%s", phase.enterLine);
+    ORA_DEBUG(Ev(), op.Tag(), "%s", phase.enterLine);
     // Added up in 64 bits: each node's count is a signed 32-bit value, their
     // sum need not be.
     int64_t sum = 0;
@@ -122,7 +125,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
         const OracleRACInstaneStatus status = RacInstanceStatusOf(info);
         if (!util.CanInstanceBackup(status) || streams == 0) {
             if (streams != 0)
-                ORA_DEBUG(Ev(), tag, "Oracle RAC Instance: %s is in %s mode, Can't be added for backup",
+                ORA_DEBUG(Ev(), op.Tag(), "Oracle RAC Instance: %s is in %s mode, Can't be added for backup",
                           info.m_instanceName, util.GetStatusString(status).c_str());
             continue;
         }
@@ -136,7 +139,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
                 return -1;
             }
             if (!(types & c_dataMoverPlatformType)) {
-                ORA_ERROR(Ev(), tag, "Quayhost is not installed for instance id: %lu, client id: %lu",
+                ORA_ERROR(Ev(), op.Tag(), "Quayhost is not installed for instance id: %lu, client id: %lu",
                           info.m_instanceId, info.m_clientId);
                 if (++skipped == working.size()) {
                     if (logPhase) {
@@ -144,7 +147,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
                         ORA_EVENT_ARGS(message, info.m_instanceName, c_noDataMoverText);
                     } else {
                         message.SetMessageID(c_msgNoDataMover, true);
-                        ORA_ERROR(Ev(), tag, "%s", c_noDataMoverText);
+                        ORA_ERROR(Ev(), op.Tag(), "%s", c_noDataMoverText);
                     }
                     return -1;
                 }
@@ -161,17 +164,17 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
         key.instanceId = info.m_instanceId;
         key.clientId = info.m_clientId;
         m_streamAllocation[key].*phase.allocated = streams;
-        ORA_DEBUG(Ev(), tag, "Adding instance id: %lu, client id: %lu, stream : %d", info.m_instanceId, info.m_clientId,
-                  streams);
+        ORA_DEBUG(Ev(), op.Tag(), "Adding instance id: %lu, client id: %lu, stream : %d", info.m_instanceId,
+                  info.m_clientId, streams);
     }
 
     const int32_t total = static_cast<int32_t>(sum);
     if (threshold > 0) {
-        ORA_DEBUG(Ev(), tag, phase.availableLine, total);
+        ORA_DEBUG(Ev(), op.Tag(), phase.availableLine, total);
         if (!m_snapshot && total < threshold) {
             message.SetMessageID(c_msgBelowThreshold, true);
             ORA_EVENT_ARGS(message, total, phase.name, threshold);
-            ORA_DEBUG(Ev(), tag, phase.belowThresholdLine, total, threshold);
+            ORA_DEBUG(Ev(), op.Tag(), phase.belowThresholdLine, total, threshold);
             result = -1;
         }
     }
@@ -180,7 +183,8 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
 
 int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer& message)
 {
-    static const char* const tag = "RacResourceUtil::AllocateInstancesOnDbRole";
+    const OperationFailures op("RacResourceUtil::AllocateInstancesOnDbRole",
+                               "int RacResourceUtil::AllocateInstancesOnDbRole(bool, EvMessageContainer&)");
     if (GetOraRunBackupOnStandby() == 0)
         return 0;
     const Phase& phase = PhaseOf(logPhase);
@@ -192,7 +196,7 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
         if (PropertyQueryFailed(m_oracleInstance->getDataGuardBackupSetting(setting, nullptr)))
             return Unread(message, ctxfail::c_instanceProperty, "getDataGuardBackupSetting");
     } else
-        ORA_DEBUG(Ev(), tag, "No Oracle instance given: its Data Guard settings are neither read nor updated");
+        ORA_DEBUG(Ev(), op.Tag(), "No Oracle instance given: its Data Guard settings are neither read nor updated");
     bool mixedRoles = !setting.empty();
     const bool runOnPrimary = (logPhase ? GetOraRunLogBackupOnPrimary() : GetOraRunDataBackupOnPrimary()) != 0;
 
@@ -206,8 +210,9 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
         if (firstRole.empty()) {
             firstRole = role;
         } else if (!role.empty() && role != firstRole) {
-            ORA_DEBUG(Ev(), tag, "Mixed Database instance Role: Current Instance Role:%s, Previous Instance Role: %s",
-                      role, firstRole);
+            ORA_DEBUG(Ev(), op.Tag(),
+                      "Mixed Database instance Role: Current Instance Role:%s, Previous Instance Role: %s", role,
+                      firstRole);
             mixedRoles = true;
             break;
         }
@@ -233,7 +238,7 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
                     (node.*phase.setStreams)(0);
             } else if (primary) {
                 (node.*phase.setStreams)(0);
-                ORA_DEBUG(Ev(), tag, "Unselect instance for Backup instance: %s, client : %s", info.m_instanceName,
+                ORA_DEBUG(Ev(), op.Tag(), "Unselect instance for Backup instance: %s, client : %s", info.m_instanceName,
                           node.GetClientName());
             }
         }
@@ -243,7 +248,8 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
 
 int RacResourceUtil::UpdateStoragePolicy(bool logPhase, EvMessageContainer& message)
 {
-    static const char* const tag = "RacResourceUtil::UpdateStoragePolicy";
+    const OperationFailures op("RacResourceUtil::UpdateStoragePolicy",
+                               "int RacResourceUtil::UpdateStoragePolicy(bool, EvMessageContainer&)");
     const Phase& phase = PhaseOf(logPhase);
     std::vector<KyOracleRacInstance>& working = logPhase ? m_logInstances : m_dataInstances;
     KyOracleUtil util(m_event);
@@ -261,7 +267,7 @@ int RacResourceUtil::UpdateStoragePolicy(bool logPhase, EvMessageContainer& mess
     int32_t policy = 0;
     const int read = logPhase ? application.getLogStoragePolicy(policy) : application.getDataStoragePolicy(policy);
     if (read != 0) {
-        ORA_DEBUG(Ev(), tag,
+        ORA_DEBUG(Ev(), op.Tag(),
                   logPhase ? "Failed to get property(logs SP). errorCode=[%d]"
                            : "Failed to get property(data SP). errorCode=[%d]",
                   read);
@@ -276,7 +282,7 @@ int RacResourceUtil::UpdateStoragePolicy(bool logPhase, EvMessageContainer& mess
     const int got = m_appId->getArchiveGroup(c_currentGroupScope, c_currentGroupCopy,
                                              logPhase ? KY_INDEX_ARCHIVE_GROUP : KY_DATA_ARCHIVE_GROUP, current);
     if (got != 0) {
-        ORA_DEBUG(Ev(), tag,
+        ORA_DEBUG(Ev(), op.Tag(),
                   logPhase ? "appId->getArchiveGroup(LOG) failed: ret=%d"
                            : "appId->getArchiveGroup(DATA) failed: ret=%d",
                   got);
@@ -286,12 +292,13 @@ int RacResourceUtil::UpdateStoragePolicy(bool logPhase, EvMessageContainer& mess
     }
     if (current == static_cast<uint64_t>(policy))
         return 0;
-    ORA_DEBUG(Ev(), tag, logPhase ? "Changing Log SP from [%lu] to SP=[%d]" : "Changing Data SP from [%lu] to SP=[%d]",
-              current, policy);
+    ORA_DEBUG(Ev(), op.Tag(),
+              logPhase ? "Changing Log SP from [%lu] to SP=[%d]" : "Changing Data SP from [%lu] to SP=[%d]", current,
+              policy);
     const int set =
         logPhase ? m_appId->setIndexArchiveGroup(policy) : m_appId->setArchiveGroup(KY_DATA_ARCHIVE_GROUP, policy);
     if (set != 0) {
-        ORA_DEBUG(Ev(), tag,
+        ORA_DEBUG(Ev(), op.Tag(),
                   logPhase ? "appId->setArchiveGroup(LOG) failed: ret=[%d]"
                            : "appId->setArchiveGroup(DATA) failed: ret=[%d]",
                   set);

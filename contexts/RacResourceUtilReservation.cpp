@@ -5,6 +5,7 @@
 #include "appmgr/App_ExecuteSP.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
+#include "context/OperationFailures.h"
 #include "event/EvEvent.h"
 #include "msg/JobManager/AddOracleRACStreamInfoReq.h"
 #include "msg/JobManager/AddOracleRACStreamInfoResp.h"
@@ -38,9 +39,11 @@ bool AnswerCarriesError(const std::string& answer)
 int RacResourceUtil::DoReservation(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message,
                                    const bool& preview)
 {
-    static const char* const tag = "RacResourceUtil::DoReservation";
+    const OperationFailures op("RacResourceUtil::DoReservation",
+                               "int RacResourceUtil::DoReservation(const std::vector<KyOracleRacInstance>&, "
+                               "EvMessageContainer&, const bool&)");
     typedef JobManager::AddOracleRACStreamInfoReq Req;
-    ORA_DEBUG(Ev(), tag, "Enter...");
+    ORA_DEBUG(Ev(), op.Tag(), "Enter...");
     if (!m_skipData && AllocateDataInstances(nodes, message) != 0)
         return -1;
     if (!m_skipLog && AllocateLogInstances(nodes, message) != 0)
@@ -52,10 +55,10 @@ int RacResourceUtil::DoReservation(const std::vector<KyOracleRacInstance>& nodes
         const StreamAlloc& streams = entry.second;
         if (streams.dataStreams == 0 && streams.logStreams == 0)
             continue;
-        ORA_DEBUG(Ev(), tag, "Adding instance: %lu, client id: %lu, datastream: %d, logstream: %d",
+        ORA_DEBUG(Ev(), op.Tag(), "Adding instance: %lu, client id: %lu, datastream: %d, logstream: %d",
                   entry.first.instanceId, entry.first.clientId, streams.dataStreams, streams.logStreams);
         if (preview) {
-            ORA_DEBUG(Ev(), tag, "preview, no reservation");
+            ORA_DEBUG(Ev(), op.Tag(), "preview, no reservation");
             continue;
         }
         Info info;
@@ -75,16 +78,16 @@ int RacResourceUtil::DoReservation(const std::vector<KyOracleRacInstance>& nodes
     request.setlistobject(Req::c_entriesField, Req::c_entriesTag, entries, Req::c_classCheck, Req::c_entriesCheck);
     std::string requestText;
     if (request.serialize(requestText) != 0) {
-        ORA_DEBUG(Ev(), tag, "AddOracleRACStreamInfoReq::serialize failed");
+        ORA_DEBUG(Ev(), op.Tag(), "AddOracleRACStreamInfoReq::serialize failed");
         return -1;
     }
-    ORA_DEBUG(Ev(), tag, "inXml=[%s]", requestText);
+    ORA_DEBUG(Ev(), op.Tag(), "inXml=[%s]", requestText);
     std::string answer;
     App_ExecuteSP procedure;
     if (procedure.executeStoredProcedure(c_reserveProcedure, requestText, answer) != 0) {
-        ORA_DEBUG(Ev(), tag, "App_ExecuteSP::executeStoredProcedure failed");
+        ORA_DEBUG(Ev(), op.Tag(), "App_ExecuteSP::executeStoredProcedure failed");
         if (AnswerCarriesError<JobManager::AddOracleRACStreamInfoResp>(answer))
-            ORA_DEBUG(Ev(), tag, "The Varnhub server refused the reservation");
+            ORA_DEBUG(Ev(), op.Tag(), "The Varnhub server refused the reservation");
         return -1;
     }
     return 0;
@@ -93,10 +96,12 @@ int RacResourceUtil::DoReservation(const std::vector<KyOracleRacInstance>& nodes
 int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::vector<uint64_t>& streams,
                                      EvMessageContainer& message, const bool& preview)
 {
-    static const char* const tag = "RacResourceUtil::LoadReservation";
+    const OperationFailures op("RacResourceUtil::LoadReservation",
+                               "int RacResourceUtil::LoadReservation(std::vector<uint64_t>&, std::vector<uint64_t>&, "
+                               "EvMessageContainer&, const bool&)");
     typedef JobManager::GetOracleRACStreamInfoReq Req;
     typedef JobManager::GetOracleRACStreamInfoResp Resp;
-    ORA_DEBUG(Ev(), tag, "Enter");
+    ORA_DEBUG(Ev(), op.Tag(), "Enter");
     const bool dataPhase = !m_skipData;
 
     if (!preview) {
@@ -107,22 +112,22 @@ int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::ve
         request.setint64(Req::c_kindField, Req::c_kindTag, c_grantQueryKind, Req::c_classCheck, Req::c_kindCheck);
         std::string requestText;
         if (request.serialize(requestText) != 0) {
-            ORA_DEBUG(Ev(), tag, "GetOracleRACStreamInfoReq serialize failed ");
+            ORA_DEBUG(Ev(), op.Tag(), "GetOracleRACStreamInfoReq serialize failed ");
             message.SetMessageID(c_msgNoGrant, true);
             return -1;
         }
         std::string answer;
         App_ExecuteSP procedure;
         if (procedure.executeStoredProcedure(c_grantProcedure, requestText, answer) != 0) {
-            ORA_DEBUG(Ev(), tag, "App_ExecuteSP::executeStoredProcedure failed");
+            ORA_DEBUG(Ev(), op.Tag(), "App_ExecuteSP::executeStoredProcedure failed");
             message.SetMessageID(c_msgNoGrant, true);
             if (AnswerCarriesError<Resp>(answer))
-                ORA_DEBUG(Ev(), tag, "The Varnhub server refused the query");
+                ORA_DEBUG(Ev(), op.Tag(), "The Varnhub server refused the query");
             return -1;
         }
         Resp reply;
         if (reply.unserialize(answer) != 0) {
-            ORA_DEBUG(Ev(), tag, "GetOracleRACStreamInfoResp::unserialize failed");
+            ORA_DEBUG(Ev(), op.Tag(), "GetOracleRACStreamInfoResp::unserialize failed");
             message.SetMessageID(c_msgNoGrant, true);
             return -1;
         }
@@ -143,13 +148,13 @@ int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::ve
             // billions.
             const int32_t count32 = static_cast<int32_t>(count);
             if (count32 < 0)
-                ORA_DEBUG(Ev(), tag, "Negative stream count %d granted to instance %lu counts as none", count32,
+                ORA_DEBUG(Ev(), op.Tag(), "Negative stream count %d granted to instance %lu counts as none", count32,
                           grantedIds.back());
             grantedStreams.push_back(count32 > 0 ? static_cast<uint64_t>(count32) : 0);
             // The nodes' streams add up to the job's stream count.
             total += grantedStreams.back();
             if (total > static_cast<uint64_t>(c_maxTotalStreams)) {
-                ORA_DEBUG(Ev(), tag, "The streams granted add up to more than %d", c_maxTotalStreams);
+                ORA_DEBUG(Ev(), op.Tag(), "The streams granted add up to more than %d", c_maxTotalStreams);
                 message.SetMessageID(c_msgNoGrant, true);
                 return -1;
             }
@@ -160,15 +165,15 @@ int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::ve
 
     bool anyStreams = false;
     for (size_t i = 0; i < instanceIds.size() && i < streams.size(); ++i) {
-        ORA_DEBUG(Ev(), tag, "Phase: %s Instance id: %lu, stream: %lu", dataPhase ? "DATA" : "LOGS", instanceIds[i],
-                  streams[i]);
+        ORA_DEBUG(Ev(), op.Tag(), "Phase: %s Instance id: %lu, stream: %lu", dataPhase ? "DATA" : "LOGS",
+                  instanceIds[i], streams[i]);
         if (streams[i] != 0)
             anyStreams = true;
     }
     if (!anyStreams) {
-        ORA_DEBUG(Ev(), tag, "No Stream is allocated by JobManager");
+        ORA_DEBUG(Ev(), op.Tag(), "No Stream is allocated by JobManager");
         if (preview && !dataPhase) {
-            ORA_DEBUG(Ev(), tag, "Ignoring stream option for offline log backup preview");
+            ORA_DEBUG(Ev(), op.Tag(), "Ignoring stream option for offline log backup preview");
             return 0;
         }
         message.SetMessageID(c_msgNoGrant, true);

@@ -5,13 +5,11 @@
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
-#include "context/ValueReads.h"
+#include "context/OperationFailures.h"
 
 namespace {
 
 const char* const c_unit = "SAPOracleContext";
-const char* const c_loadSig = "virtual TAVError SAPOracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance*)";
-const char* const c_loadOp = "LoadInstPropsForOracleDerivedAgents";
 
 }  // namespace
 
@@ -27,39 +25,43 @@ TAVError SAPOracleContext::CheckIfNothingToRestore(bool& goAhead)
 
 TAVError SAPOracleContext::SetBackupDeviceType()
 {
+    const OperationFailures op("SAPOracleContext::SetBackupDeviceType",
+                               "TAVError SAPOracleContext::SetBackupDeviceType()", nullptr, c_unit);
     // A failed query leaves the device unread: the failure below names it.
     int device = -1;
     if (OracleBackpack* subclient = GetOracleBackpack())
         subclient->getBackupDevice(device);
     m_backupDeviceType = device;
     if (device < 0)
-        return ctxfail::TextAt(c_unit, true, "SetBackupDeviceType", "TAVError SAPOracleContext::SetBackupDeviceType()",
-                               __LINE__,
-                               ORA_MAKE_STRING("Failed to get backup device type from Sub-client properties"));
+        return op.Failure(ORA_MAKE_STRING("Failed to get backup device type from Sub-client properties"));
     return TAVError::Success();
 }
 
 TAVError SAPOracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance* instance)
 {
-    SAPInstance* sap = dynamic_cast<SAPInstance*>(instance);
-    if (!sap)
-        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                               ORA_MAKE_STRING("Failed to get SAP instance properties"));
     // A value the record does not hold keeps its preset (an empty folder is
     // refused below); a query that failed would connect without the secure
     // store the instance uses.
-    const ValueReads reads(c_loadOp, c_loadSig, ctxfail::c_instanceProperty, c_unit);
+    const OperationFailures op(
+        "SAPOracleContext::LoadInstPropsForOracleDerivedAgents",
+        "virtual TAVError SAPOracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance*)",
+        ctxfail::c_instanceProperty, c_unit);
+    SAPInstance* sap = dynamic_cast<SAPInstance*>(instance);
+    if (!sap)
+        return op.Failure(ORA_MAKE_STRING("Failed to get SAP instance properties"));
     std::string dir;
-    ORA_READ_OR_RETURN(reads, sap->getSAPExeDir(dir), "getSAPExeDir");
+    if (TAVError e = op.Read(sap->getSAPExeDir(dir), "getSAPExeDir"); e.IsError())
+        return e;
     m_sapExeDir = dir;
     dir.clear();
-    ORA_READ_OR_RETURN(reads, sap->getSAPDataHome(dir), "getSAPDataHome");
+    if (TAVError e = op.Read(sap->getSAPDataHome(dir), "getSAPDataHome"); e.IsError())
+        return e;
     m_sapDataHome = dir;
     if (m_sapExeDir.empty() || m_sapDataHome.empty())
-        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                               ORA_MAKE_STRING("Empty values in SAP instance properties"));
+        return op.Failure(ORA_MAKE_STRING("Empty values in SAP instance properties"));
     bool secureStore = m_useSecureStore;
-    ORA_READ_OR_RETURN(reads, sap->isUseSAPSecureStore(secureStore), "isUseSAPSecureStore");
+    if (TAVError e = op.Read(sap->isUseSAPSecureStore(secureStore), "isUseSAPSecureStore"); e.IsError())
+        return e;
     m_useSecureStore = secureStore;
     return TAVError::Success();
 }

@@ -6,6 +6,7 @@
 
 #include "agentshared/ChannelCounter.h"
 #include "agentshared/JobArchiveFiles.h"
+#include "agentshared/ShownFirstError.h"
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/RawEventArguments.h"

@@ -11,6 +11,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/CommandLineInputs.h"
 #include "agentshared/ControlAgentLink.h"
+#include "agentshared/ShownFirstError.h"
 #include "appmgr/AdaptersBase.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"

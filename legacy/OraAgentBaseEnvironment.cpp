@@ -13,6 +13,7 @@
 #include "agentshared/NlsSettings.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraToolEnvironment.h"
+#include "agentshared/ShownFirstError.h"
 #include "common/PathList.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"

@@ -5,6 +5,7 @@
 
 #include "agentshared/FirstError.h"
 #include "agentshared/JobReports.h"
+#include "agentshared/ShownFirstError.h"
 #include "appmgr/KYAppType.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"

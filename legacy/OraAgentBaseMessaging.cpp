@@ -1,6 +1,7 @@
 #include "legacy/OraAgentBase.h"
 
 #include "agentshared/AgentMessenger.h"
+#include "agentshared/ShownFirstError.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"

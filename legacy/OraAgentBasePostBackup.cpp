@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agentshared/OraInfoText.h"
+#include "agentshared/ShownFirstError.h"
 #include "appmgr/KYAppType.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"

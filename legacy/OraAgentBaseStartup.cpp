@@ -8,6 +8,7 @@
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
 #include "agentshared/JobWords.h"
+#include "agentshared/ShownFirstError.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"

@@ -58,6 +58,7 @@ legacy/OraAgentBase.h\t^SetFirstErr$\tdeclares it
 agent/OraAgentBase20JobObject.cpp\t^(SetFirstErr|Record)$\tSetFirstErr hands its values on
 legacy/OraAgentBaseJobObject.cpp\t^(SetFirstErr|Record)$\tSetFirstErr hands its values on
 agentshared/OraInfoRequests.h\t^Fail$\tdeclares it
+agentshared/ShownFirstError.h\t^Fail$\tORA_FAIL, the entry\x27s form for a failed request
 agentshared/OraInfoRequests.cpp\t^(Fail|Record)$\tFail hands its values on
 common/TAVError.cpp\t^AppendArguments$\traises an event message whose arguments came through the entry
 common/EvMessageContainer.h\t^AddArgument$\tthe event message\x27s own appenders, which the core cannot call'

@@ -3,6 +3,7 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/TaskOptionIds.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 #include "tests/context/RestoreLoadTestSupport.h"
 #include "tests/support/ReadAnswers.h"
@@ -313,6 +314,26 @@ TEST_F(RestoreInstancesTest, NewDbIdForCrossMachine)
     ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
     Task().SetBoolOption(c_jobId, c_optNid, false);
     ctx->SetCrossInstanceRestore(true);
+    EXPECT_TRUE(ctx->IsNidChangeSetForCrossMachineRestore());
+}
+
+// An option that could not be read fails the check; asked for the answer
+// alone, it is "a new id", rather than a clone under the source's id.
+TEST_F(RestoreInstancesTest, NewDbIdWhenItsOptionCouldNotBeRead)
+{
+    Loaded(c_sameNameInstanceId);
+    Task().SetBoolOption(c_jobId, c_optNid, false);
+    Sim().Fail(sim::call::EvRstTask::getBoolOption,
+               static_cast<int>(Sim().Count(sim::call::EvRstTask::getBoolOption)) + 1);
+    bool nid = true;
+    const TAVError err = ctx->CheckNidChangeForCrossMachineRestore(nid);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(),
+              "Failed to get the option ORACLECROSSMACHINERSTOPTIONS_DO_NID_FOR_CROSS_MACHINE_RESTORE.");
+    EXPECT_TRUE(err.IsAlreadySent());
+
+    Sim().Fail(sim::call::EvRstTask::getBoolOption,
+               static_cast<int>(Sim().Count(sim::call::EvRstTask::getBoolOption)) + 1);
     EXPECT_TRUE(ctx->IsNidChangeSetForCrossMachineRestore());
 }
 

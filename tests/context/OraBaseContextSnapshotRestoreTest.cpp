@@ -463,6 +463,45 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     CaseName());
 
+// A decision that could not read one of its options fails; asked for the
+// answer alone, it answers "needed", so that the detection runs and meets
+// the read, rather than a restore going on without it.
+TEST_F(SnapshotRestoreTest, ADecisionThatCouldNotReadItsOptionsAsksForDetection)
+{
+    const struct {
+        const char* name;
+        const sim::CallName& read;
+        int nth;  // among the decision's reads of that kind
+        uint32_t option;
+        const char* value;
+        const char* failure;
+    } cases[] = {
+        {"duplicate", sim::call::EvRstTask::getIntOption, 1, 0, "", "Query of restore option [duplicate] failed."},
+        {"RMAN restore tag", sim::call::EvRstTask::getStringOption, 1, 0, "",
+         "Query of restore option [RMAN restore tag] failed."},
+        {"control file", sim::call::EvRstTask::getStringOption, 2, 0, "",
+         "Query of restore option [restore the control file] failed."},
+        {"restore from a snapshot", sim::call::EvRstTask::getBoolOption, 1, c_optRecover, "1",
+         "Query of restore option [restore from a snapshot] failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        if (c.option != 0)
+            Task().SetOption(c_jobId, c.option, c.value);
+        RestoreContext& rc = MakeRestore();
+        Sim().Fail(c.read, static_cast<int>(Sim().Count(c.read)) + c.nth);
+        bool needed = false;
+        const TAVError err = rc.CheckSnapCheckNeeded(needed);
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.failure);
+        EXPECT_TRUE(err.IsAlreadySent());
+
+        Sim().Fail(c.read, static_cast<int>(Sim().Count(c.read)) + c.nth);
+        EXPECT_TRUE(rc.SnapCheckNeeded());
+    }
+}
+
 TEST_F(SnapshotRestoreTest, DuplicateIsMarkedWhenDetectionIsSkippedForIt)
 {
     Task().SetOption(c_jobId, c_optDuplicate, 1);
