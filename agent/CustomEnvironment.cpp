@@ -2,8 +2,8 @@
 
 #include "common/LogWriter.h"
 #include "common/ShownFormat.h"
-#include "common/SystemName.h"
-#include "common/host/UserEnvironment.h"
+#include "host/SystemName.h"
+#include "host/UserEnvironment.h"
 
 namespace {
 

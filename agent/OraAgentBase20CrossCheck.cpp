@@ -9,8 +9,8 @@
 #include "agent/JobResultsPath.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
-#include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
+#include "host/files/OwnerOnlyFile.h"
 #include "msg/Tav/OraCrossCheckScript.h"
 #include "util/CXqDirectory.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/PathList.h"
-#include "common/SystemName.h"
-#include "common/host/HostProcess.h"
-#include "common/host/HostUsers.h"
+#include "host/HostProcess.h"
+#include "host/HostUsers.h"
+#include "host/SystemName.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
-#include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
+#include "host/files/OwnerOnlyFile.h"
 #include "info/KyPaths.h"
 #include "util/KyNamedSemaphore.h"
 

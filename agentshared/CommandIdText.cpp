@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "common/SystemName.h"
+#include "host/SystemName.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "agentshared/NlsSettings.h"
 
 #include "agentshared/AgentWords.h"
-#include "common/SystemName.h"
+#include "host/SystemName.h"
 #include "registry/Registry.h"
 
 const char* const NlsSettings::c_defaultLang = "American_America.US7ASCII";

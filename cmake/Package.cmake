@@ -9,8 +9,11 @@ include(CMakePackageConfigHelpers)
 # program run from another user's folder would load that user's libraries.
 # With the product's libraries named as files, the built copy finds them once
 # installed beside it (or through the system's library paths).
-set_target_properties(oradbagent PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
-install(TARGETS oradbagent oraplatform oraplatform_api EXPORT oradbagentTargets
+set_target_properties(oradbagent orahost PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+# The host library beside the agent library, which needs it, in the same
+# component: the stand-ins need it too, and so may a product's library named
+# as a file.
+install(TARGETS oradbagent orahost oraplatform oraplatform_api EXPORT oradbagentTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -19,16 +22,18 @@ install(TARGETS oradbagent oraplatform oraplatform_api EXPORT oradbagentTargets
 # its components says which instead of failing on a missing file.
 set(ORA_PACKAGE_LIBDIR "\${PACKAGE_PREFIX_DIR}/${CMAKE_INSTALL_LIBDIR}")
 set(ORA_PACKAGE_REQUIRED)
-# The library itself, in the default component: the file first, then the
-# links to it, so that a missing link is named itself (a program linked on
-# the library loads it by its soname).
+# The library itself and the host library it needs, in the default
+# component: each file first, then the links to it, so that a missing link is
+# named itself (a program linked on a library loads it by its soname).
 set(core_component "${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME}")
 if(NOT core_component)
   set(core_component Unspecified)
 endif()
-set(core ${CMAKE_SHARED_LIBRARY_PREFIX}oradbagent${CMAKE_SHARED_LIBRARY_SUFFIX})
-foreach(name ${core}.${PROJECT_VERSION} ${core}.${ORA_LIBRARY_SOVERSION} ${core})
-  list(APPEND ORA_PACKAGE_REQUIRED "${core_component}=${ORA_PACKAGE_LIBDIR}/${name}")
+foreach(lib oradbagent orahost)
+  set(core ${CMAKE_SHARED_LIBRARY_PREFIX}${lib}${CMAKE_SHARED_LIBRARY_SUFFIX})
+  foreach(name ${core}.${PROJECT_VERSION} ${core}.${ORA_LIBRARY_SOVERSION} ${core})
+    list(APPEND ORA_PACKAGE_REQUIRED "${core_component}=${ORA_PACKAGE_LIBDIR}/${name}")
+  endforeach()
 endforeach()
 list(APPEND ORA_PACKAGE_REQUIRED "headers=\${PACKAGE_PREFIX_DIR}/${CMAKE_INSTALL_INCLUDEDIR}/oradbagent")
 if(ORA_STANDINS)

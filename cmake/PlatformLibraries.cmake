@@ -4,8 +4,9 @@
 # a library that is neither named nor found where the loader looks for the
 # installed copy (the system's library paths, the file's own run path; a run
 # path relative to the file's folder means the package's folder, which holds
-# only the named files), or that needs another named file without a run path
-# of its own that reaches the package's folder.
+# only the named files and the package's host library), or that needs another
+# named file, or the host library, without a run path of its own that reaches
+# the package's folder.
 #
 # Sets, for the install rules and the package config:
 #   ORA_PLATFORM_FILES_<i>  per named file (i from 0): its real file, the
@@ -117,7 +118,10 @@ set(ora_loader_defaults /lib64 /usr/lib64 /lib /usr/lib)
 
 # First pass: each file is a shared library; what it is called.
 set(ORA_PLATFORM_NAMES)
-set(ora_provided)
+# What a named file's NEEDED entry finds in the package folder: the named
+# files, and the host library that the package installs beside them.
+set(ora_host ${CMAKE_SHARED_LIBRARY_PREFIX}orahost${CMAKE_SHARED_LIBRARY_SUFFIX})
+set(ora_provided ${ora_host}.${ORA_LIBRARY_SOVERSION} ${ora_host})
 set(index 0)
 foreach(file IN LISTS ORA_PLATFORM_IMPLEMENTATION)
   if(NOT IS_ABSOLUTE "${file}" OR IS_DIRECTORY "${file}" OR NOT EXISTS "${file}")
@@ -143,7 +147,6 @@ foreach(file IN LISTS ORA_PLATFORM_IMPLEMENTATION)
     endif()
   endforeach()
   list(APPEND ORA_PLATFORM_NAMES ${names})
-  # What another named file's NEEDED entry finds of it in the package folder.
   list(APPEND ora_provided ${names})
   set(ORA_PLATFORM_FILES_${index} "${real}" "${name}" "${elf_SONAME}" "${plain}")
   set(ora_needed_${index} "${elf_NEEDED}")
@@ -156,8 +159,8 @@ set(ORA_PLATFORM_FILE_COUNT ${index})
 math(EXPR last "${ORA_PLATFORM_FILE_COUNT} - 1")
 foreach(index RANGE ${last})
   list(GET ORA_PLATFORM_IMPLEMENTATION ${index} file)
-  # A named file's dependencies on the other named files are found in the
-  # package's folder only through its own run path: the loader looks for what
+  # A named file's dependencies on the other named files and on the host
+  # library are found in the package's folder only through its own run path: the loader looks for what
   # a library needs by that library's run path, not by the core library's.
   set(reaches FALSE)
   foreach(folder IN LISTS ora_runpath_${index})
@@ -175,7 +178,11 @@ foreach(index RANGE ${last})
         else()
           set(has "this file's run path \"${runpath}\" does not reach its own folder")
         endif()
-        ora_platform_refuse("${file}" "needs ${needed}, which is named too, but the loader will not find it: the package holds ${needed} only beside this file, the loader looks for what a library needs only through that library's own run path and the system's library paths, and ${has}; link it with the run path $ORIGIN (-Wl,-rpath,'$ORIGIN')")
+        set(whose "which is named too")
+        if(needed STREQUAL "${ora_host}.${ORA_LIBRARY_SOVERSION}" OR needed STREQUAL "${ora_host}")
+          set(whose "the package's host library")
+        endif()
+        ora_platform_refuse("${file}" "needs ${needed}, ${whose}, but the loader will not find it: the package holds ${needed} only beside this file, the loader looks for what a library needs only through that library's own run path and the system's library paths, and ${has}; link it with the run path $ORIGIN (-Wl,-rpath,'$ORIGIN')")
       endif()
       continue()
     endif()
@@ -185,7 +192,8 @@ foreach(index RANGE ${last})
       set(found TRUE)
     endif()
     foreach(folder IN LISTS ora_runpath_${index} ora_loader_defaults)
-      # The installed copy's own folder is the package's: the named files.
+      # The installed copy's own folder is the package's: the named files
+      # and the host library.
       if(NOT found AND NOT folder MATCHES "\\$(ORIGIN|{ORIGIN})" AND IS_ABSOLUTE "${folder}" AND EXISTS "${folder}/${needed}")
         set(found TRUE)
       endif()

@@ -1,6 +1,6 @@
 #include "common/ArgumentLine.h"
 
-#include "common/AsciiControl.h"
+#include "host/AsciiControl.h"
 
 namespace {
 

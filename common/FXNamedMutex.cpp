@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/SystemName.h"
+#include "host/SystemName.h"
 
 FXNamedMutex::FXNamedMutex(const std::string& name) : m_named(SystemName::IsWhole(name)), m_mutex(name.c_str()) {}
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/AsciiControl.h"
+#include "host/AsciiControl.h"
 
 namespace {
 

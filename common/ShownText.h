@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "common/AsciiControl.h"
+#include "host/AsciiControl.h"
 
 class Shown;
 class FirstError;

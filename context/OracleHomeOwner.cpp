@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "common/ShownFormat.h"
-#include "common/files/NamedPath.h"
-#include "common/host/HostUsers.h"
+#include "host/HostUsers.h"
+#include "host/files/NamedPath.h"
 #include "tav/TavDBAgentsCommonUtils.h"
 #include "util/FXCodeLocation.h"
 #include "util/FXErrorUtil.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/OraExport.h"
-#include "common/host/WakeSignal.h"
 #include "dbcontext/RunStatus.h"
+#include "host/WakeSignal.h"
 #include "job/JobEvent.h"
 
 class CKyNetwork;

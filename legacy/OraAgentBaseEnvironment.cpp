@@ -17,9 +17,9 @@
 #include "common/PathList.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
-#include "common/host/HostFolders.h"
-#include "common/host/HostUsers.h"
 #include "event/EvEvent.h"
+#include "host/HostFolders.h"
+#include "host/HostUsers.h"
 #include "tav/KYPassword.h"
 #include "util/KyEnvironment.h"
 

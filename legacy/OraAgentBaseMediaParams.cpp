@@ -7,8 +7,8 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/StringTrim.h"
-#include "common/files/NamedPath.h"
 #include "event/EvEvent.h"
+#include "host/files/NamedPath.h"
 #include "jobmgr/DataPathOption.h"
 
 namespace {

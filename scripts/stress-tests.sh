@@ -20,7 +20,7 @@
 # the run that made it. Exit status 1 when a test failed, else 0.
 #
 #   bash scripts/stress-tests.sh -r 20 build-tsan test_platform_net \
-#       test_common='HostProcess*:ActAsUser*:HostUsers*' test_job='-*Sweep*'
+#       test_host='HostProcess*:ActAsUser*:HostUsers*' test_job='-*Sweep*'
 set -euo pipefail
 
 repeat=20

@@ -63,6 +63,8 @@ resolve() {  # the installed header a quoted include names, or nothing
 quoted_includes() { sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$1"; }
 
 core=(common context contexts job agentshared agent legacy)
+# The host library's headers install with the core's that include them.
+typed=(host "${core[@]}")
 mapfile -t marked < <(cd "$root" && grep -rlE --include='*.h' '^[[:space:]]*([^#/[:space:]].*)?\bORA_EXPORT\b' \
   "${core[@]}" | sort)
 [ ${#marked[@]} -gt 0 ] || { echo "no header carries the export mark"; status=1; }
@@ -204,7 +206,7 @@ else
   defines='match($0, /^[ \t]*(class|struct|union|enum([ \t]+class)?)[ \t]+(ORA_EXPORT[ \t]+)?[A-Za-z_][A-Za-z0-9_]*([^;A-Za-z0-9_][^;]*)?$/) {
     sub(/^[ \t]*(class|struct|union|enum([ \t]+class)?)[ \t]+(ORA_EXPORT[ \t]+)?/, ""); sub(/[^A-Za-z0-9_].*/, "")
     print $0 "\t" FILENAME }'
-  (cd "$root" && find "${core[@]}" -name '*.h' -print0 | sort -z | xargs -0 awk "$defines") >"$work/core.types"
+  (cd "$root" && find "${typed[@]}" -name '*.h' -print0 | sort -z | xargs -0 awk "$defines") >"$work/core.types"
   (cd "$include" && find . -name '*.h' ! -path './platform/*' -print0 | xargs -0 awk "$defines") >"$work/installed.types"
   hits=$(awk -F'\t' '
     FILENAME == ARGV[1] { shown[$1] = 1; next }

@@ -74,20 +74,23 @@ use File::Find;
 use CompiledUnits;
 
 my $root = $ENV{ROOT};
-my @core = do {
+# The host library's folder and the core's.
+my @folders = do {
   open(my $in, "<", "$ENV{HERE}/boundary/core-folders.txt") or die "core-folders.txt: $!\n";
   grep { length && !/^#/ } map { s/\s+$//r } <$in>;
 };
+my $host = "host";
+my @core = grep { $_ ne $host } @folders;
 # The folders each core folder may include from, besides its own and the
 # platform's declarations.
 my %below = (
-  common      => [],
-  context     => [qw(common)],
-  job         => [qw(common)],
-  contexts    => [qw(context common)],
-  agentshared => [qw(contexts context job common)],
-  agent       => [qw(agentshared contexts context job common)],
-  legacy      => [qw(agentshared contexts context job common)],
+  common      => [qw(host)],
+  context     => [qw(common host)],
+  job         => [qw(common host)],
+  contexts    => [qw(context common host)],
+  agentshared => [qw(contexts context job common host)],
+  agent       => [qw(agentshared contexts context job common host)],
+  legacy      => [qw(agentshared contexts context job common host)],
 );
 my $rawRule = "common/RawEventArguments.h";
 my $eventHeader = qr{^platform/event/(?:EvEvent|ArgumentInfo)\.h$};
@@ -102,6 +105,10 @@ sub Refuse {
 
 sub CoreFolder { $_[0] =~ m{^(@{[join "|", @core]})/} ? $1 : undef }
 sub IsCore { defined CoreFolder($_[0]) }
+sub IsHost { $_[0] =~ m{^\Q$host\E/} }
+sub Folder { IsHost($_[0]) ? $host : CoreFolder($_[0]) }
+# The core or the host library beneath it: what the checks judge as the library.
+sub IsOurs { IsCore($_[0]) || IsHost($_[0]) }
 # Machinery of the stand-ins: the simulated server and every standin/ folder.
 sub IsMachinery { $_[0] =~ m{^platform/(?:sim/|(?:.+/)?standin/)} }
 sub IsDeclaration { $_[0] =~ m{^platform/.+\.h$} && !IsMachinery($_[0]) }
@@ -137,7 +144,7 @@ my @edges;
 # beside its file first, as the compiler does, then from the root and from
 # platform/ (the core's include path).
 my %spelled;
-my @pending = (Files(@core), Files("platform"));
+my @pending = (Files(@folders), Files("platform"));
 while (defined(my $file = shift @pending)) {
   next if $spelled{$file}++;
   my @lines = Lines($file);
@@ -203,7 +210,7 @@ sub At {
 # An include names its file plainly, by the path a reader finds it at.
 sub RulePlainNames {
   for my $edge (@edges) {
-    next unless IsCore($edge->{from}) || $edge->{from} =~ m{^platform/};
+    next unless IsOurs($edge->{from}) || $edge->{from} =~ m{^platform/};
     if ($edge->{word} ne "include") {
       Refuse("an include that searches another path (#$edge->{word}): " . At($edge));
     } elsif ($edge->{kind} eq "macro") {
@@ -220,12 +227,13 @@ sub RulePlainNames {
   }
 }
 
-# The core includes its own headers and the platform's declarations.
+# The core includes its own headers, the host library's and the platform's
+# declarations.
 sub RuleCoreReadsDeclarations {
   for my $edge (@edges) {
     next unless IsCore($edge->{from}) && $edge->{kind} ne "macro";
     my $to = $edge->{to};
-    if (defined $to ? !IsCore($to) && !IsDeclaration($to) && !IsMachinery($to) : $edge->{kind} eq '"') {
+    if (defined $to ? !IsOurs($to) && !IsDeclaration($to) && !IsMachinery($to) : $edge->{kind} eq '"') {
       Refuse("core includes neither its own header nor a declaration: " . At($edge));
     } elsif (defined $to && IsMachinery($to)) {
       Refuse("core includes stand-in machinery: " . At($edge));
@@ -236,20 +244,29 @@ sub RuleCoreReadsDeclarations {
 sub RuleLayers {
   for my $edge (@edges) {
     my $from = CoreFolder($edge->{from});
-    my $to = defined $edge->{to} ? CoreFolder($edge->{to}) : undef;
+    my $to = defined $edge->{to} ? Folder($edge->{to}) : undef;
     next unless defined $from && defined $to && $from ne $to;
     next if grep { $_ eq $to } @{ $below{$from} };
     Refuse("$from/ includes a layer above or beside it: " . At($edge));
   }
 }
 
-# The host services stand below the file helpers built on them: common/host/
-# includes nothing else of common/.
+# The host library stands beneath the core and the platform: it includes
+# nothing of either, nor anything else of the tree.
+sub RuleHostLibraryBelowAll {
+  for my $edge (@edges) {
+    next unless IsHost($edge->{from}) && defined $edge->{to} && !IsHost($edge->{to});
+    Refuse("the host library includes a file outside it: " . At($edge));
+  }
+}
+
+# Within it, the host services stand below the file helpers built on them:
+# host/ includes nothing of host/files/.
 sub RuleHostServicesBelowHelpers {
   for my $edge (@edges) {
-    next unless $edge->{from} =~ m{^common/host/} && defined $edge->{to};
-    next unless $edge->{to} =~ m{^common/} && $edge->{to} !~ m{^common/host/};
-    Refuse("common/host/ includes a helper above it: " . At($edge));
+    next unless IsHost($edge->{from}) && $edge->{from} !~ m{^\Q$host\E/files/} && defined $edge->{to};
+    next unless $edge->{to} =~ m{^\Q$host\E/files/};
+    Refuse("the host services include a file helper above them: " . At($edge));
   }
 }
 
@@ -258,8 +275,8 @@ sub RuleDeclarations {
     next unless IsDeclaration($edge->{from}) && defined $edge->{to};
     if (IsMachinery($edge->{to})) {
       Refuse("declaration includes stand-in machinery: " . At($edge));
-    } elsif (IsCore($edge->{to})) {
-      Refuse("declaration includes a core header: " . At($edge));
+    } elsif (IsOurs($edge->{to})) {
+      Refuse("declaration includes a header of the core or the host library: " . At($edge));
     }
   }
   # Code only: a comment may say what the stand-in does.
@@ -276,24 +293,24 @@ sub RuleDeclarations {
 sub RuleSimulatedServer {
   for my $edge (@edges) {
     next unless IsSim($edge->{from}) && defined $edge->{to};
-    if (IsCore($edge->{to})) {
-      Refuse("simulated server includes a core header: " . At($edge));
+    if (IsOurs($edge->{to})) {
+      Refuse("simulated server includes a header of the core or the host library: " . At($edge));
     } elsif (IsMachinery($edge->{to}) && !IsSim($edge->{to})) {
       Refuse("simulated server includes a stand-in's header: " . At($edge));
     }
   }
 }
 
+# The stand-ins stand on the host library, never on the core.
 sub RuleStandins {
   for my $edge (@edges) {
-    next unless IsStandin($edge->{from}) && defined $edge->{to};
-    next unless IsCore($edge->{to}) && $edge->{to} !~ m{^common/host/};
-    Refuse("stand-in includes a core header beyond the host services: " . At($edge));
+    next unless IsStandin($edge->{from}) && defined $edge->{to} && IsCore($edge->{to});
+    Refuse("stand-in includes a core header: " . At($edge));
   }
 }
 
 sub RuleCallNames {
-  for my $file (Files(@core, qw(platform tests bench tools))) {
+  for my $file (Files(@folders, qw(platform tests bench tools))) {
     next if $file eq "platform/sim/CallNames.h";
     my @lines = Lines($file);
     for my $n (0 .. $#lines) {
@@ -305,7 +322,8 @@ sub RuleCallNames {
 
 # A macro of common/ expands in its caller's file, where no include shows what
 # it names: a name it uses (but a member of an argument) must be declared in
-# common/ or the platform's declarations, never only in a folder above.
+# common/, the host library or the platform's declarations, never only in a
+# folder above.
 sub RuleCommonMacros {
   my (%low, %high);
   # The names a header declares at its top: namespaces, types, aliases and
@@ -319,7 +337,7 @@ sub RuleCommonMacros {
       $into->{$1} //= $folder if $line =~ /^(?!return\b|#)[A-Za-z_][\w:<>,\s\*&]*?\b(\w+)\s*\(/;
     }
   };
-  $declared->($_, \%low, "common") for grep { /\.h$/ && !IsMachinery($_) } Files("common", "platform");
+  $declared->($_, \%low, "common") for grep { /\.h$/ && !IsMachinery($_) } Files("common", $host, "platform");
   for my $folder (grep { $_ ne "common" } @core) {
     $declared->($_, \%high, $folder) for grep { /\.h$/ } Files($folder);
   }
@@ -340,9 +358,7 @@ sub RuleCommonMacros {
 }
 
 # Where the event classes come in, the deleted `<<` of RawEventArguments.h
-# comes in beside them (its own class, the event message, included); the
-# host services and file helpers, meant to stay as they are when the
-# product's libraries go in, reach none of them.
+# comes in beside them (its own class, the event message, included).
 # The platform's files that bring the event classes, through the platform's
 # own includes.
 my %bringsEvents;
@@ -411,27 +427,9 @@ sub RuleEventRuleFirst {
   }
 }
 
-sub RuleHostServicesReachNoEvents {
-  my %includes;
-  push @{ $includes{ $_->{from} } }, $_->{to} for grep { defined $_->{to} } @edges;
-  my %from = map { $_->{from} => 1 } @edges;
-  for my $file (sort grep { m{^common/(?:host|files)/} } keys %from) {
-    my @queue = ($file);
-    my %seen;
-    while (defined(my $at = shift @queue)) {
-      next if $seen{$at}++;
-      if ($at eq $rawRule || ($at =~ m{^platform/} && BringsEvents($at))) {
-        Refuse("$file reaches the event library's headers ($at)");
-        last;
-      }
-      push @queue, @{ $includes{$at} // [] };
-    }
-  }
-}
-
 # A header forced in front of every source by the build would reach the host
-# services and file helpers unseen, and hide from a reader what a file is
-# compiled with: each file names what it includes.
+# library unseen, and hide from a reader what a file is compiled with: each
+# file names what it includes.
 sub RuleNoForcedHeader {
   for my $file (grep { length } split /\n/, $ENV{BUILD_FILES}) {
     my @lines = Lines($file);
@@ -445,6 +443,7 @@ sub RuleNoForcedHeader {
 RulePlainNames();
 RuleCoreReadsDeclarations();
 RuleLayers();
+RuleHostLibraryBelowAll();
 RuleHostServicesBelowHelpers();
 RuleDeclarations();
 RuleSimulatedServer();
@@ -453,7 +452,6 @@ RuleCallNames();
 RuleCommonMacros();
 RuleEventRuleBeside();
 RuleEventRuleFirst();
-RuleHostServicesReachNoEvents();
 RuleNoForcedHeader();
 
 if ($status == 0) {

@@ -12,7 +12,7 @@ tests=${1:-$(cd "$(dirname "$0")" && pwd)}
 cd "$tests"
 status=0
 # The areas as tests/CMakeLists.txt builds them; platform/ leaves out net/.
-for area in harness platform platform/net common context contexts job agentshared agent legacy tools; do
+for area in harness host platform platform/net common context contexts job agentshared agent legacy tools; do
   [ -d "$area" ] || continue
   files=$(find "$area" -name '*.cpp' | { if [ "$area" = platform ]; then grep -v '^platform/net/'; else cat; fi; } | sort)
   [ -n "$files" ] || continue

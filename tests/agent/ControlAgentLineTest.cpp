@@ -8,7 +8,7 @@
 
 #include "AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
-#include "common/host/HostUsers.h"
+#include "host/HostUsers.h"
 #include "info/HostNames.h"
 #include "net/CKyNetwork.h"
 #include "util/standin/KyVirtualClock.h"

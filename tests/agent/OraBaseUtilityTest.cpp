@@ -9,8 +9,8 @@
 #include <string>
 
 #include "agent/OraBaseUtility.h"
-#include "common/host/HostProcess.h"
-#include "common/host/HostUsers.h"
+#include "host/HostProcess.h"
+#include "host/HostUsers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/TestOracleUser.h"

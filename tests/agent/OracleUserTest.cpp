@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/OracleProp_t.h"
-#include "common/host/HostUsers.h"
+#include "host/HostUsers.h"
 #include "info/HostNames.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "sim/CallNames.h"

@@ -10,8 +10,8 @@
 
 #include "agentshared/AgentNames.h"
 #include "common/OracleProp_t.h"
-#include "common/host/HostProcess.h"
-#include "common/host/HostUsers.h"
+#include "host/HostProcess.h"
+#include "host/HostUsers.h"
 #include "sim/Simulation.h"
 #include "tests/agentshared/BothAgents.h"
 #include "tests/agentshared/EnvEntries.h"

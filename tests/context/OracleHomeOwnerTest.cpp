@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/host/HostUsers.h"
 #include "context/OracleHomeOwner.h"
 #include "event/EvEvent.h"
+#include "host/HostUsers.h"
 #include "sim/CallNames.h"
 #include "sim/SimFileOwners.h"
 #include "tests/support/SimFixture.h"

@@ -25,7 +25,7 @@
 #include "FuzzContext.h"
 #include "FuzzSupport.h"
 #include "common/TaskOptionIds.h"
-#include "common/host/HostUsers.h"
+#include "host/HostUsers.h"
 #include "jobmgr/EvRstTask.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimJobManager.h"

@@ -26,7 +26,7 @@
 #include "FuzzSupport.h"
 #include "agent/CustomEnvironment.h"
 #include "common/OracleProp_t.h"
-#include "common/host/UserEnvironment.h"
+#include "host/UserEnvironment.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 

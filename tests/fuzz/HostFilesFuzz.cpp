@@ -22,8 +22,8 @@
 
 #include "FuzzSupport.h"
 #include "agentshared/SapPhaseReport.h"
-#include "common/host/HostUsers.h"
 #include "event/EvEvent.h"
+#include "host/HostUsers.h"
 #include "legacy/OraAgentBase.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "common/host/HostFolders.h"
+#include "host/HostFolders.h"
 #include "util/standin/KyLockFile.h"
 
 namespace {

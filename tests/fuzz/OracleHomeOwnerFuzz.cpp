@@ -15,11 +15,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "common/files/NamedPath.h"
-#include "common/files/PathWalk.h"
-#include "common/host/HostUsers.h"
 #include "context/OracleHomeOwner.h"
 #include "event/EvEvent.h"
+#include "host/HostUsers.h"
+#include "host/files/NamedPath.h"
+#include "host/files/PathWalk.h"
 
 namespace {
 

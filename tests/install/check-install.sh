@@ -7,8 +7,9 @@
 # (which the package must then carry, each with its soname and plain name),
 # and no installed file's run path names a folder relative to where it runs.
 # Then a package installed without one of its components, or without a
-# platform library's soname link or the agent library's own soname link or
-# plain name, is refused by its config in words that name it, and so is one
+# platform library's soname link, the agent library's own soname link or
+# plain name or the host library's soname link, is refused by its config in
+# words that name it, and so is one
 # where a library it needs of the system cannot be found (Boost, and the XML
 # library for the stand-ins).
 set -euo pipefail
@@ -49,7 +50,10 @@ else
     done
   done
 fi
-[ -e "$prefix/$libdir/liboradbagent.so" ] || { echo "not shipped: liboradbagent.so"; status=1; }
+# The agent library and the host library it needs.
+for lib in liboradbagent liborahost; do
+  [ -e "$prefix/$libdir/$lib.so" ] || { echo "not shipped: $lib.so"; status=1; }
+done
 for pair in "${expected[@]}"; do
   read -r file name <<<"$pair"
   if [ ! -e "$prefix/$libdir/$name" ]; then
@@ -108,6 +112,7 @@ done < <(ldd "$work/build/consumer_agent" | grep 'not found' || true)
 # A package short of a part is refused by its config, naming what is missing:
 # "<components installed>|<file removed after installing>|<what the refusal says>".
 core_soname=$(soname_of "$prefix/$libdir/liboradbagent.so")
+host_soname=$(soname_of "$prefix/$libdir/liborahost.so")
 first=${expected[0]}
 soname_link=${first#* }
 for pair in "${expected[@]}"; do
@@ -120,6 +125,7 @@ cases=(
   "Unspecified headers $component|$libdir/$soname_link|component \"$component\": $work/short/$libdir/$soname_link is missing"
   "Unspecified headers $component|$libdir/$core_soname|component \"Unspecified\": $work/short/$libdir/$core_soname is missing"
   "Unspecified headers $component|$libdir/liboradbagent.so|component \"Unspecified\": $work/short/$libdir/liboradbagent.so is missing"
+  "Unspecified headers $component|$libdir/$host_soname|component \"Unspecified\": $work/short/$libdir/$host_soname is missing"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r components removed says <<<"$case"

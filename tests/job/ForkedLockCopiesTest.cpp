@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/host/FlockFile.h"
 #include "event/EvEvent.h"
+#include "host/FlockFile.h"
 #include "job/SapJobProgress.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "tests/support/ChildProcess.h"

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/files/PathWalk.h"
 #include "event/EvEvent.h"
+#include "host/files/PathWalk.h"
 #include "job/SapJobProgress.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYRstJobClient.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "appmgr/KYAppType.h"
-#include "common/host/HostUsers.h"
+#include "host/HostUsers.h"
 #include "sim/CallNames.h"
 #include "tav/DecryptThePassword.h"
 #include "tav/standin/PasswordCodec.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/host/HostEnv.h"
+#include "host/HostEnv.h"
 
 // The host environment the tests put in place of the host's: the core's own
 // waits follow the stand-ins' clock, so that with the virtual clock on a pause

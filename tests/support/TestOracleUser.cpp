@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/host/HostUsers.h"
+#include "host/HostUsers.h"
 
 namespace {
 

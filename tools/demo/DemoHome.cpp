@@ -15,7 +15,7 @@
 #include "agentshared/AgentNames.h"
 #include "agentshared/OraToolEnvironment.h"
 #include "common/ShownText.h"
-#include "common/files/PathWalk.h"
+#include "host/files/PathWalk.h"
 
 namespace demoagent {
 

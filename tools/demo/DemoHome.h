@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/host/FileDescriptor.h"
+#include "host/FileDescriptor.h"
 #include "util/standin/StandinSettings.h"
 
 // The demo's home: the folder the stand-ins write to, checked, made where it

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "common/host/FileDescriptor.h"
+#include "host/FileDescriptor.h"
 
 namespace demoagent {
 

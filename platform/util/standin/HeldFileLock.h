@@ -3,7 +3,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "common/host/FlockFile.h"
+#include "host/FlockFile.h"
 
 // An exclusive flock on a lock file, held for one scope, with FlockFile's
 // rules: given back before the file is closed (a child forked meanwhile

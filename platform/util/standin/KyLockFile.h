@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "common/host/FlockFile.h"
+#include "host/FlockFile.h"
 
 // The file-lock machinery under KyNamedMutex and KyNamedSemaphore: an flock on
 // a file in an owner-only directory, counted in nested levels. Internal to the

@@ -5,7 +5,7 @@
 
 #include <sys/types.h>
 
-#include "common/host/FlockFile.h"
+#include "host/FlockFile.h"
 
 // The lock under KyNamedSemaphore: a one-count kernel semaphore taken with
 // undo, so the kernel gives it back when its holder dies, and handed to one
