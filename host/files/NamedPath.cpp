@@ -7,16 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/ActAsUser.h"
 #include "host/Refusal.h"
 #include "host/SystemName.h"
 #include "host/files/OwnerOnlyFile.h"
 #include "host/files/PathWalk.h"
 
 namespace {
-
-const uid_t c_rootUid = 0;
-const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
 
 FileDescriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std::string& refusal)
 {
@@ -34,7 +30,7 @@ FileDescriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std:
         [&name, owner](const struct stat& info, std::string& why) {
             if (!S_ISREG(info.st_mode))
                 return Refusal::Refuse(why, std::string(name) + " is not a regular file", EINVAL);
-            if (owner == NamedPath::eRootOrReader && info.st_uid != c_rootUid && info.st_uid != ActAsUser::FileUser())
+            if (owner == NamedPath::eRootOrReader && !PathWalk::IsTrustedOwner(info.st_uid))
                 return Refusal::Refuse(why, std::string(name) + " is owned by another user", EPERM);
             return true;
         },
@@ -54,7 +50,7 @@ FileDescriptor OpenClosedFolder(const std::string& path, std::string& refusal)
     struct stat info;
     if (::fstat(fd.Get(), &info) != 0)
         return Refusal::Refused(refusal, "cannot read the status of " + std::string(path), errno);
-    if (info.st_mode & c_othersWrite)
+    if (!PathWalk::IsClosed(info))
         return Refusal::Refused(refusal, "the folder " + std::string(path) + " is open to other users", EPERM);
     return fd;
 }

@@ -1,28 +1,20 @@
 #include "host/files/OwnerOnlyFile.h"
 
 #include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/Refusal.h"
 #include "host/files/ChunkedRead.h"
 #include "host/files/PathWalk.h"
+#include "host/files/WholeFileWrite.h"
 
 namespace {
 
 const mode_t c_folderOthersBits = 077;
-// Random bytes in a temporary file's name, and the names tried before giving up.
-const size_t c_tempRandomBytes = 6;
-const int c_tempAttempts = 8;
-// A temporary file's name where the caller names none; the dot keeps it out
-// of what a reader of visible names lists.
-const char* const c_tempStem = ".tmp";
 
 // The folder part and the name of `path`; false for a path that names no file.
 bool Split(const std::string& path, std::string& folder, std::string& name)
@@ -55,7 +47,7 @@ FileDescriptor OpenPrivate(const std::vector<std::string>& parts, size_t count, 
         return Refusal::Refused(refusal, "cannot read the status of " + std::string(folder), errno);
     if (info.st_uid != ::geteuid())
         return Refusal::Refused(refusal, "the folder " + std::string(folder) + " is owned by another user", EPERM);
-    if (info.st_mode & c_folderOthersBits)
+    if (!OwnerOnlyFile::IsPrivate(info))
         return Refusal::Refused(refusal, "the folder " + std::string(folder) + " is open to other users", EPERM);
     return fd;
 }
@@ -101,44 +93,6 @@ FileDescriptor OpenOwnAt(int folderFd, const std::string& name, int flags, mode_
         refusal);
 }
 
-std::string TempName(const std::string& stem)
-{
-    unsigned char random[c_tempRandomBytes] = {};
-    if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random))) {
-        // Still an exclusive creation; only harder to guess with the random bytes.
-        struct timespec now {};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const unsigned long long mix = (static_cast<unsigned long long>(now.tv_nsec) << 20) ^
-                                       static_cast<unsigned long long>(::getpid()) ^
-                                       static_cast<unsigned long long>(now.tv_sec);
-        std::memcpy(random, &mix, sizeof(random));
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::string name = stem + ".";
-    for (const unsigned char b : random) {
-        name += hex[b >> 4];
-        name += hex[b & 0xF];
-    }
-    return name;
-}
-
-bool WriteAll(int fd, const std::string& content)
-{
-    size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            if (wrote == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool OwnerOnlyFile::Write(const std::string& path, const std::string& content, Folder folder, std::string& refusal,
@@ -154,33 +108,17 @@ bool OwnerOnlyFile::Write(const std::string& path, const std::string& content, F
 bool OwnerOnlyFile::WriteAt(int folderFd, const std::string& name, const std::string& content, std::string& refusal,
                             mode_t mode, const std::string& tempStem)
 {
-    // Not built on the file's name: a file may have the longest name a
-    // folder takes, and the temporary one must still fit beside it.
-    const std::string stem = tempStem.empty() ? c_tempStem : tempStem;
-    std::string temp;
-    FileDescriptor fd;
-    for (int attempt = 0; attempt < c_tempAttempts && !fd.IsOpen(); ++attempt) {
-        temp = TempName(stem);
-        fd.Reset(::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (!fd.IsOpen() && errno != EEXIST)
-            break;
+    WholeFileWrite file;
+    if (file.Begin(folderFd, mode, tempStem) && file.Write(content) && file.Commit(name))
+        return true;
+    switch (file.FailedStep()) {
+    case WholeFileWrite::eCreate:
+        return Refusal::Refuse(refusal, "cannot create a temporary file for " + std::string(name), file.ErrorNumber());
+    case WholeFileWrite::eWrite:
+        return Refusal::Refuse(refusal, "cannot write " + std::string(file.TempName()), file.ErrorNumber());
+    default:
+        return Refusal::Refuse(refusal, "cannot replace " + std::string(name), file.ErrorNumber());
     }
-    if (!fd.IsOpen())
-        return Refusal::Refuse(refusal, "cannot create a temporary file for " + std::string(name), errno);
-    // The umask would take off bits that the file's readers rely on.
-    if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0 ||
-        ::close(fd.Release()) != 0) {
-        const int error = errno;
-        fd.Reset();
-        ::unlinkat(folderFd, temp.c_str(), 0);
-        return Refusal::Refuse(refusal, "cannot write " + std::string(temp), error);
-    }
-    if (::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(folderFd, temp.c_str(), 0);
-        return Refusal::Refuse(refusal, "cannot replace " + std::string(name), error);
-    }
-    return true;
 }
 
 bool OwnerOnlyFile::Read(const std::string& path, uint64_t maxBytes, Folder folder, mode_t refusedBits,
@@ -244,6 +182,11 @@ bool OwnerOnlyFile::Remove(const std::string& path, Folder folder, std::string& 
     if (::unlinkat(folderFd.Get(), name.c_str(), 0) != 0)
         return Refusal::Refuse(refusal, "cannot remove " + std::string(name), errno);
     return true;
+}
+
+bool OwnerOnlyFile::IsPrivate(const struct stat& info)
+{
+    return info.st_uid == ::geteuid() && !(info.st_mode & c_folderOthersBits);
 }
 
 bool OwnerOnlyFile::IsPrivateDirectory(const std::string& path, std::string& refusal)

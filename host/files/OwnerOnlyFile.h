@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -33,11 +34,11 @@ public:
     static constexpr mode_t c_othersMayWrite = 0;      // a mark whose mode peers rely on: only its owner counts
     static constexpr mode_t c_ownerOnlyMode = 0600;
 
-    // Replaces `path` whole with `content`: a temporary file whose name
-    // begins with `tempStem` (".tmp" when empty, whatever the file's name)
-    // and ends in random characters is created exclusively with exactly
-    // `mode` (whatever the process's umask), written, synced and renamed over
-    // the file.
+    // Replaces `path` whole with `content` (WholeFileWrite): a temporary
+    // file whose name begins with `tempStem` (".tmp" when empty, whatever the
+    // file's name) and ends in random characters is created exclusively,
+    // written, given exactly `mode` (whatever the process's umask), synced and
+    // renamed over the file, and the rename synced.
     static bool Write(const std::string& path, const std::string& content, Folder folder, std::string& refusal,
                       mode_t mode = c_ownerOnlyMode, const std::string& tempStem = std::string());
     // The same within a folder already open as `folderFd`.
@@ -67,4 +68,7 @@ public:
 
     // True for a private folder (ePrivateFolder).
     static bool IsPrivateDirectory(const std::string& path, std::string& refusal);
+    // Whether the folder of `info` is this user's own: its owner, with no
+    // bits for group or others.
+    static bool IsPrivate(const struct stat& info);
 };

@@ -1,5 +1,6 @@
 #include "host/files/PathWalk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <utility>
@@ -32,7 +33,17 @@ PathWalk::BetweenLookAndOpen& Hook()
 // while another thread is still making it would wait for it forever.
 [[maybe_unused]] const bool g_hookMadeAtLoad = (Hook(), true);
 
-// A component or path for a refusal, which it must not break into lines.
+// Notes in `stop` what stopped the walk at component `at`, and in `refusal`
+// and errno why, in the walk's words; answers false.
+bool Halt(PathWalk::Stop& stop, PathWalk::Stop::Reason reason, size_t at, int error, std::string& refusal,
+          const std::string& why)
+{
+    stop = PathWalk::Stop();
+    stop.reason = reason;
+    stop.at = at;
+    stop.error = error;
+    return Refusal::Refuse(refusal, why, error);
+}
 
 // Whether the entry `fd` holds lies outside the kernel's process and system
 // tables. What those hold is the kernel's view of a process or a device, the
@@ -40,36 +51,152 @@ PathWalk::BetweenLookAndOpen& Hook()
 // which no user's path may name for the agent to read or write: its own
 // /proc/self/fd reopen, which PathWalk names itself, is the only use here.
 // Anything mounted beneath /sys is reached through it, so it is refused too.
-bool OffKernelTables(int fd, const std::string& name, std::string& refusal)
+bool OffKernelTables(int fd, const std::string& name, size_t at, PathWalk::Stop& stop, std::string& refusal)
 {
     struct statfs where;
     if (::fstatfs(fd, &where) != 0)
-        return Refusal::Refuse(refusal, "cannot read the file system of " + std::string(name), errno);
+        return Halt(stop, PathWalk::Stop::eUnread, at, errno, refusal,
+                    "cannot read the file system of " + std::string(name));
     if (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC)
-        return Refusal::Refuse(refusal, std::string(name) + " is in the kernel's process or system tables", EPERM);
+        return Halt(stop, PathWalk::Stop::eKernelTables, at, EPERM, refusal,
+                    std::string(name) + " is in the kernel's process or system tables");
     return true;
 }
 
-// Root, or the user whose rights the thread's file calls carry: the
-// process's own, or the one it acts as for a path that user named.
-bool IsTrustedOwner(uid_t uid) { return uid == c_rootUid || uid == ActAsUser::FileUser(); }
-
 // Whether a folder of eTrustedFolders may hold `entry`, the next folder on the way.
 bool MayHold(const struct stat& folder, const struct stat& entry, const std::string& folderName,
-             const std::string& entryName, std::string& refusal)
+             const std::string& entryName, size_t at, PathWalk::Stop& stop, std::string& refusal)
 {
-    if (!IsTrustedOwner(entry.st_uid))
-        return Refusal::Refuse(refusal, "the folder " + std::string(entryName) + " is owned by another user", EPERM);
-    if (!(folder.st_mode & c_othersWrite))
-        return true;
+    if (!PathWalk::IsTrustedOwner(entry.st_uid)) {
+        Halt(stop, PathWalk::Stop::eOtherOwner, at, EPERM, refusal,
+             "the folder " + std::string(entryName) + " is owned by another user");
+        stop.owner = entry.st_uid;
+        return false;
+    }
     // A sticky folder lets only the owners of an entry and of the folder
     // rename or remove it, and both are trusted by now.
-    if (folder.st_mode & S_ISVTX)
+    if (PathWalk::KeepsEntries(folder))
         return true;
-    return Refusal::Refuse(refusal, "the folder " + std::string(folderName) + " is open to other users", EPERM);
+    Halt(stop, PathWalk::Stop::eOpenHolder, at, EPERM, refusal,
+         "the folder " + std::string(folderName) + " is open to other users");
+    stop.mode = folder.st_mode;
+    return false;
+}
+
+// Opens the folder `name` in `folderFd` without following a link, as `flags`
+// open it (O_PATH, or O_RDONLY for a folder made here), with its status in
+// `info`; the stop says which rule refused it.
+FileDescriptor OpenFolderAt(int folderFd, const std::string& name, int flags, size_t at, struct stat& info,
+                            PathWalk::Stop& stop, std::string& refusal)
+{
+    FileDescriptor next(::openat(folderFd, name.c_str(), flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.IsOpen()) {
+        const int error = errno;
+        struct stat entry;
+        const bool link = ::fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+        if (link)
+            Halt(stop, PathWalk::Stop::eLink, at, ELOOP, refusal, std::string(name) + " is a link");
+        else
+            Halt(stop, PathWalk::Stop::eUnopened, at, error, refusal, "cannot open the folder " + std::string(name));
+        return FileDescriptor();
+    }
+    if (::fstat(next.Get(), &info) != 0) {
+        Halt(stop, PathWalk::Stop::eUnread, at, errno, refusal, "cannot read the status of " + std::string(name));
+        return FileDescriptor();
+    }
+    if (!OffKernelTables(next.Get(), name, at, stop, refusal))
+        return FileDescriptor();
+    return next;
+}
+
+// Walks as PathWalk::Walk does, and leaves `fd` holding the deepest folder
+// reached, `reached` components in, with `info` its status; the stop says
+// why it went no further when it stopped short of `count`.
+FileDescriptor WalkAsFar(const std::vector<std::string>& parts, size_t count, PathWalk::Folders folders,
+                         size_t& reached, struct stat& info, PathWalk::Stop& stop, std::string& refusal)
+{
+    stop = PathWalk::Stop();
+    reached = 0;
+    const std::string root = "/";
+    FileDescriptor fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        Halt(stop, PathWalk::Stop::eRoot, 0, errno, refusal, "cannot open the root folder");
+        return fd;
+    }
+    if (::fstat(fd.Get(), &info) != 0) {
+        Halt(stop, PathWalk::Stop::eRoot, 0, errno, refusal, "cannot read the status of the root folder");
+        return FileDescriptor();
+    }
+    if (folders == PathWalk::eTrustedFolders && !PathWalk::IsTrustedOwner(info.st_uid)) {
+        Halt(stop, PathWalk::Stop::eRootOwner, 0, EPERM, refusal, "the root folder is owned by another user");
+        stop.owner = info.st_uid;
+        return FileDescriptor();
+    }
+    std::string name = root;
+    for (size_t i = 0; i < count && i < parts.size(); ++i) {
+        struct stat entry;
+        FileDescriptor next = OpenFolderAt(fd.Get(), parts[i], O_PATH, i, entry, stop, refusal);
+        if (!next.IsOpen())
+            return fd;
+        if (folders == PathWalk::eTrustedFolders && !MayHold(info, entry, name, parts[i], i, stop, refusal))
+            return fd;
+        fd = std::move(next);
+        info = entry;
+        name = parts[i];
+        reached = i + 1;
+    }
+    stop = PathWalk::Stop();
+    return fd;
+}
+
+// Makes the folder `name` in `folderFd`, the `at`th of a path, or opens the
+// one somebody made there first (`made` false): see PathWalk::MakeAt.
+FileDescriptor MakeIn(int folderFd, const std::string& name, size_t at, bool& made, struct stat& info,
+                      PathWalk::Stop& stop, std::string& refusal)
+{
+    made = ::mkdirat(folderFd, name.c_str(), PathWalk::c_madeMode) == 0;
+    if (!made && errno != EEXIST) {
+        Halt(stop, PathWalk::Stop::eUnmade, at, errno, refusal, "cannot make the folder " + std::string(name));
+        return FileDescriptor();
+    }
+    // Opened for reading, as the folder a caller then uses (and one made here
+    // to be given its mode where the umask took the owner's bits); one that
+    // somebody else made first and this user may not read is only held, to
+    // be judged.
+    FileDescriptor fd = OpenFolderAt(folderFd, name, O_RDONLY, at, info, stop, refusal);
+    if (!fd.IsOpen() && !made && stop.reason == PathWalk::Stop::eUnopened && stop.error == EACCES)
+        fd = OpenFolderAt(folderFd, name, O_PATH, at, info, stop, refusal);
+    if (!fd.IsOpen()) {
+        if (made && stop.reason == PathWalk::Stop::eUnopened)
+            Halt(stop, PathWalk::Stop::eUnmade, at, stop.error, refusal, "cannot make the folder " + std::string(name));
+        return fd;
+    }
+    if (made && (info.st_mode & 07777) != PathWalk::c_madeMode) {
+        if (::fchmod(fd.Get(), PathWalk::c_madeMode) != 0 || ::fstat(fd.Get(), &info) != 0) {
+            Halt(stop, PathWalk::Stop::eModeUnset, at, errno, refusal,
+                 "cannot give the folder " + std::string(name) + " its mode");
+            return FileDescriptor();
+        }
+    }
+    return fd;
 }
 
 }  // namespace
+
+FileDescriptor PathWalk::MakeAt(int folderFd, const std::string& name, bool& made, Stop& stop, std::string& refusal)
+{
+    struct stat info;
+    FileDescriptor fd = MakeIn(folderFd, name, 0, made, info, stop, refusal);
+    if (fd.IsOpen())
+        stop = Stop();
+    return fd;
+}
+
+bool PathWalk::IsTrustedOwner(uid_t uid) { return uid == c_rootUid || uid == ActAsUser::FileUser(); }
+
+bool PathWalk::IsClosed(const struct stat& info) { return !(info.st_mode & c_othersWrite); }
+
+bool PathWalk::KeepsEntries(const struct stat& info) { return IsClosed(info) || (info.st_mode & S_ISVTX); }
 
 bool PathWalk::IsConfined(const std::string& path, std::string& refusal)
 {
@@ -104,39 +231,64 @@ std::vector<std::string> PathWalk::Components(const std::string& path)
 FileDescriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, Folders folders,
                               std::string& refusal)
 {
-    const std::string root = "/";
-    FileDescriptor fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.IsOpen())
-        return Refusal::Refused(refusal, "cannot open the root folder", errno);
+    Stop stop;
+    return Walk(parts, count, folders, stop, refusal);
+}
+
+FileDescriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, Folders folders, Stop& stop,
+                              std::string& refusal)
+{
+    size_t reached = 0;
     struct stat info;
-    if (::fstat(fd.Get(), &info) != 0)
-        return Refusal::Refused(refusal, "cannot read the status of the root folder", errno);
-    if (folders == eTrustedFolders && !IsTrustedOwner(info.st_uid))
-        return Refusal::Refused(refusal, "the root folder is owned by another user", EPERM);
-    std::string name = root;
-    for (size_t i = 0; i < count && i < parts.size(); ++i) {
-        FileDescriptor next(::openat(fd.Get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.IsOpen()) {
-            const int error = errno;
-            struct stat entry;
-            const bool link =
-                ::fstatat(fd.Get(), parts[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
-            return Refusal::Refused(refusal,
-                                    link ? std::string(parts[i]) + " is a link"
-                                         : "cannot open the folder " + std::string(parts[i]),
-                                    link ? ELOOP : error);
+    FileDescriptor fd = WalkAsFar(parts, count, folders, reached, info, stop, refusal);
+    return stop.reason == Stop::eNone ? std::move(fd) : FileDescriptor();
+}
+
+FileDescriptor PathWalk::Make(const std::vector<std::string>& parts, size_t count, bool parents, Stop& stop,
+                              std::string& refusal)
+{
+    count = std::min(count, parts.size());
+    if (count == 0)
+        return Walk(parts, 0, eTrustedFolders, stop, refusal);
+    size_t reached = 0;
+    struct stat info;
+    FileDescriptor fd = WalkAsFar(parts, count - 1, eTrustedFolders, reached, info, stop, refusal);
+    const bool missing = stop.reason == Stop::eUnopened && stop.error == ENOENT && stop.at == reached;
+    if (stop.reason != Stop::eNone && !(parents && missing))
+        return FileDescriptor();
+    for (size_t i = reached; i < count; ++i) {
+        // Nobody else may swap what is made here for something of theirs.
+        if (!KeepsEntries(info)) {
+            Halt(stop, Stop::eOpenHolder, i, EPERM, refusal,
+                 "the folder " + (i == 0 ? std::string("/") : parts[i - 1]) + " is open to other users");
+            stop.mode = info.st_mode;
+            return FileDescriptor();
         }
+        bool made = false;
         struct stat entry;
-        if (::fstat(next.Get(), &entry) != 0)
-            return Refusal::Refused(refusal, "cannot read the status of " + std::string(parts[i]), errno);
-        if (!OffKernelTables(next.Get(), parts[i], refusal))
+        FileDescriptor next = MakeIn(fd.Get(), parts[i], i, made, entry, stop, refusal);
+        if (!next.IsOpen())
             return FileDescriptor();
-        if (folders == eTrustedFolders && !MayHold(info, entry, name, parts[i], refusal))
-            return FileDescriptor();
+        const bool last = i + 1 == count;
+        if (!made && !last) {
+            // Somebody else's made meanwhile is taken as the walk takes one.
+            if (!IsTrustedOwner(entry.st_uid)) {
+                Halt(stop, Stop::eOtherOwner, i, EPERM, refusal,
+                     "the folder " + std::string(parts[i]) + " is owned by another user");
+                stop.owner = entry.st_uid;
+                return FileDescriptor();
+            }
+            if (!KeepsEntries(entry)) {
+                Halt(stop, Stop::eOpenFolder, i, EPERM, refusal,
+                     "the folder " + std::string(parts[i]) + " is open to other users");
+                stop.mode = entry.st_mode;
+                return FileDescriptor();
+            }
+        }
         fd = std::move(next);
         info = entry;
-        name = parts[i];
     }
+    stop = Stop();
     return fd;
 }
 
@@ -151,7 +303,8 @@ FileDescriptor PathWalk::Hold(int folderFd, const std::string& name, struct stat
         return Refusal::Refused(refusal, "cannot read the status of " + std::string(name), errno);
     if (S_ISLNK(info.st_mode))
         return Refusal::Refused(refusal, std::string(name) + " is a link", ELOOP);
-    if (!OffKernelTables(held.Get(), name, refusal))
+    Stop stop;
+    if (!OffKernelTables(held.Get(), name, 0, stop, refusal))
         return FileDescriptor();
     return held;
 }

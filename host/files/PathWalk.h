@@ -32,6 +32,31 @@ public:
         eTrustedFolders
     };
 
+    // What stopped a walk, or the making of a folder on it, for a caller that
+    // says it in words of its own (the refusal says it in the walk's): which
+    // rule refused, at which of the path's components, and what it met there.
+    struct Stop {
+        enum Reason {
+            eNone,
+            eRoot,          // the root folder cannot be opened or read (error)
+            eRootOwner,     // the root folder is another user's (owner)
+            eLink,          // component `at` is a link
+            eUnopened,      // it cannot be opened as a folder (error: ENOTDIR where it is none)
+            eUnread,        // its status or its file system cannot be read (error)
+            eKernelTables,  // it lies in the kernel's process or system tables
+            eOtherOwner,    // it is another user's (owner)
+            eOpenHolder,    // the folder that holds it lets others change its entries (mode: that folder's)
+            eOpenFolder,    // it lets others change its entries, and is to hold the next (mode: its own)
+            eUnmade,        // it cannot be made (error)
+            eModeUnset,     // made here, it cannot be given its mode (error)
+        };
+        Reason reason = eNone;
+        size_t at = 0;
+        int error = 0;
+        uid_t owner = 0;
+        mode_t mode = 0;
+    };
+
     // Absolute, without a ".." component or a control character (NUL and
     // newline among them), and shorter than PATH_MAX. A control character
     // would end the name early for the system, or break the line of a log or
@@ -42,9 +67,41 @@ public:
     static std::vector<std::string> Components(const std::string& path);
 
     // The folder reached from the root through the first `count` of `parts`,
-    // open for calls relative to it.
+    // open for calls relative to it; `stop` says what stopped it otherwise.
     static FileDescriptor Walk(const std::vector<std::string>& parts, size_t count, Folders folders,
                                std::string& refusal);
+    static FileDescriptor Walk(const std::vector<std::string>& parts, size_t count, Folders folders, Stop& stop,
+                               std::string& refusal);
+
+    // The folder the first `count` of `parts` name, open for calls relative
+    // to it, made for this user where it is missing (with `parents` every
+    // missing folder on the way, else only the last, in a folder that is
+    // there): the way to the deepest folder there is walked as
+    // eTrustedFolders walks it, and each missing folder is made in the one
+    // before it, held open, with c_madeMode whatever the umask and opened
+    // without following a link, so that a link put in the place of a missing
+    // folder makes nothing elsewhere. A folder that is to hold one made here
+    // must keep its entries (KeepsEntries); one somebody else made meanwhile
+    // is taken on the way as the walk takes a folder. The last, found or
+    // made, is the caller's to judge.
+    static FileDescriptor Make(const std::vector<std::string>& parts, size_t count, bool parents, Stop& stop,
+                               std::string& refusal);
+    // The folder `name` in the held folder `folderFd`, made there as Make
+    // makes one (`made`) or, where somebody made it first, opened without
+    // following a link for the caller to judge.
+    static FileDescriptor MakeAt(int folderFd, const std::string& name, bool& made, Stop& stop, std::string& refusal);
+    static constexpr mode_t c_madeMode = 0700;
+
+    // The rules eTrustedFolders walks by, for a caller that judges a folder
+    // itself. Root, or the user whose rights the thread's file calls carry:
+    // only they may own a folder on the way.
+    static bool IsTrustedOwner(uid_t uid);
+    // Nobody but its owner may write in the folder of `info`.
+    static bool IsClosed(const struct stat& info);
+    // Nobody but the owners of an entry and of the folder of `info` may
+    // rename or remove the entry: the folder is closed, or sticky (such as the
+    // temporary directory).
+    static bool KeepsEntries(const struct stat& info);
 
     // The entry `name` in `folderFd`, held without opening it (O_PATH) and
     // without following a link, with its status in `info`. Refused when it
