@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/files/WholeFileWrite.h"
 #include "index/standin/DBLogBackupDataWriterImpl.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
-#include "util/standin/FileWrites.h"
 #include "util/standin/StandinSettings.h"
 
 namespace {
@@ -82,26 +82,16 @@ CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const 
         if (m_impl->held < 0)
             return Failure(sig, error, "cannot use folder [" + m_impl->directory + "]: " + why);
     }
-    const int dir = m_impl->held;
     const std::string path = m_impl->directory + "/" + fileName;
-    std::string temp;
-    const int fd = filewrites::CreateTemp(dir, c_metadataMode, temp);
-    if (fd < 0) {
-        const int error = errno;
-        return Failure(sig, error, "cannot create a temporary file for [" + path + "]");
+    WholeFileWrite file;
+    if (file.Begin(m_impl->held, c_metadataMode) && file.Write(content) && file.Commit(fileName))
+        return CXqError::Success();
+    switch (file.FailedStep()) {
+    case WholeFileWrite::eCreate:
+        return Failure(sig, file.ErrorNumber(), "cannot create a temporary file for [" + path + "]");
+    case WholeFileWrite::eWrite:
+        return Failure(sig, file.ErrorNumber(), "cannot write [" + m_impl->directory + "/" + file.TempName() + "]");
+    default:
+        return Failure(sig, file.ErrorNumber(), "cannot rename to [" + path + "]");
     }
-    const bool written = filewrites::WriteAll(fd, content.data(), content.size());
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        const int error = written ? errno : writeError;
-        ::unlinkat(dir, temp.c_str(), 0);
-        return Failure(sig, error, "cannot write [" + m_impl->directory + "/" + temp + "]");
-    }
-    if (::renameat(dir, temp.c_str(), dir, fileName.c_str()) != 0) {
-        const int e = errno;
-        ::unlinkat(dir, temp.c_str(), 0);
-        return Failure(sig, e, "cannot rename to [" + path + "]");
-    }
-    return CXqError::Success();
 }

@@ -8,8 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/FileDescriptor.h"
+#include "host/files/WholeFileWrite.h"
 #include "util/FXErrorUtil.h"
-#include "util/standin/FileWrites.h"
 
 namespace {
 
@@ -188,42 +189,37 @@ CXqError CXqFile::Copy(const std::string& from, const std::string& to)
         return rc;
     // The target's folder may be shared: the copy is made under a name nobody
     // can guess, exclusively and never through a link, and renamed in the same
-    // held folder, so readers of `to` see the old file or the whole new one.
-    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
+    // held folder, so readers of `to` see the old file or the whole new one
+    // (WholeFileWrite). A copy given up goes with its writer, before the folder.
+    const FileDescriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.IsOpen()) {
         const int err = errno;
         return FXErrorUtil::ErrorErrNo(here, err, "Cannot open the folder of [%s]: %s", to.c_str(), std::strerror(err));
     }
-    std::string temp;
-    const int fd = filewrites::CreateTemp(dir, c_copyMode, temp);
-    if (fd < 0) {
-        const int err = errno;
-        ::close(dir);
+    WholeFileWrite copy;
+    if (!copy.Begin(dir.Get(), c_copyMode)) {
+        const int err = copy.ErrorNumber();
         return FXErrorUtil::ErrorErrNo(here, err, "Cannot create a copy of [%s]: %s", to.c_str(), std::strerror(err));
     }
     std::vector<char> chunk(65536);
+    bool written = true;
     for (;;) {
         uint32_t got = 0;
         rc = source.Read(chunk.data(), static_cast<uint32_t>(chunk.size()), got);
-        if (!rc.IsError() && got > 0 && !filewrites::WriteAll(fd, chunk.data(), got)) {
-            const int err = errno ? errno : EIO;
-            rc = FXErrorUtil::ErrorErrNo(here, err, "Cannot write a copy of [%s]: %s", to.c_str(), std::strerror(err));
-        }
         if (rc.IsError() || got == 0)
             break;
-    }
-    if (::close(fd) != 0 && !rc.IsError()) {
-        const int err = errno;
-        rc = FXErrorUtil::ErrorErrNo(here, err, "Cannot write a copy of [%s]: %s", to.c_str(), std::strerror(err));
-    }
-    if (!rc.IsError() && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
-        const int err = errno;
-        rc = FXErrorUtil::ErrorErrNo(here, err, "Cannot replace [%s]: %s", to.c_str(), std::strerror(err));
+        written = copy.Write(chunk.data(), got);
+        if (!written)
+            break;
     }
     if (rc.IsError())
-        ::unlinkat(dir, temp.c_str(), 0);
-    ::close(dir);
-    return rc;
+        return rc;
+    if (written && copy.Commit(name))
+        return CXqError::Success();
+    const int err = copy.ErrorNumber();
+    return copy.FailedStep() == WholeFileWrite::eWrite
+               ? FXErrorUtil::ErrorErrNo(here, err, "Cannot write a copy of [%s]: %s", to.c_str(), std::strerror(err))
+               : FXErrorUtil::ErrorErrNo(here, err, "Cannot replace [%s]: %s", to.c_str(), std::strerror(err));
 }
 
 CXqError CXqFile::Delete(const std::string& path, bool reportMissing)

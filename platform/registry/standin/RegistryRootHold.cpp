@@ -9,24 +9,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
+#include "host/FileDescriptor.h"
+#include "host/files/PathWalk.h"
 #include "util/standin/StandinSettings.h"
 
 namespace {
 
-const mode_t c_othersWrites = S_IWGRP | S_IWOTH;
 const char* const c_notUsed = "; the registry is not used";
 
 typedef std::shared_ptr<RegistryRootHold::Folder> OwnedFolder;
 
-// What keeps the folder `st` from serving as the root `shown`; empty when nothing does.
+// What keeps the folder `st` from serving as the root `shown`; empty when
+// nothing does: nobody but root or this user may change what it holds.
 std::string Unsafe(const struct stat& st, const std::string& shown)
 {
     if (!S_ISDIR(st.st_mode))
         return shown + " is not a folder";
-    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    if (!PathWalk::IsTrustedOwner(st.st_uid))
         return "folder " + shown + " belongs to user id " + std::to_string(st.st_uid);
-    if ((st.st_mode & c_othersWrites) != 0) {
+    if (!PathWalk::IsClosed(st)) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
         return "folder " + shown + " is open to others' writes (mode " + mode + ")";
@@ -96,19 +99,24 @@ RegistryRootHold::BetweenLookAndMake& MakeHook()
 // Walks the way to `root` from "/" and opens the folder it names.
 RegistryRootHold::Outcome Walk(const std::string& root, OwnedFolder& folder)
 {
+    std::vector<std::string> parts;
     std::string why;
-    const int way = StandinSettings::OpenWay(root, true, why);
-    if (way < 0) {
-        if (errno == ENOENT)
-            return RegistryRootHold::Outcome::Missing;
+    if (!StandinSettings::FolderParts(root, parts, why, true)) {
         Refuse(why);
+        return RegistryRootHold::Outcome::Refused;
+    }
+    PathWalk::Stop stop;
+    const FileDescriptor way = PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, stop, why);
+    if (!way.IsOpen()) {
+        if (stop.reason == PathWalk::Stop::eUnopened && stop.error == ENOENT)
+            return RegistryRootHold::Outcome::Missing;
+        Refuse(StandinSettings::Said(stop, parts, true));
         return RegistryRootHold::Outcome::Refused;
     }
     // The walk's descriptor only names the folder; reads, the lock file and
     // the syncs of a write need it open.
-    const int fd = ::openat(way, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(way.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int error = errno;
-    ::close(way);
     const std::string shown = StandinSettings::Shown(root);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -167,13 +175,17 @@ RegistryRootHold::Outcome RegistryRootHold::Open(const std::string& root, bool m
         if (MakeHook())
             MakeHook()(root);
         // Each missing folder is made in the one before it, never through a link.
+        std::vector<std::string> parts;
         std::string why;
-        const int made = StandinSettings::MakeFolder(root, why);
-        if (made < 0) {
+        if (!StandinSettings::FolderParts(root, parts, why, true)) {
             Refuse(why);
             return Outcome::Refused;
         }
-        ::close(made);
+        PathWalk::Stop stop;
+        if (!PathWalk::Make(parts, parts.size(), true, stop, why).IsOpen()) {
+            Refuse(StandinSettings::Said(stop, parts, true));
+            return Outcome::Refused;
+        }
         outcome = Walk(root, walked);
     }
     if (outcome != Outcome::Held)

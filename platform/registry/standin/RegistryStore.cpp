@@ -14,9 +14,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "host/FileDescriptor.h"
+#include "host/files/PathWalk.h"
+#include "host/files/WholeFileWrite.h"
 #include "info/KyPaths.h"
 #include "registry/standin/RegistryRootHold.h"
-#include "util/standin/FileWrites.h"
 #include "util/standin/HeldFileLock.h"
 #include "util/standin/StandinSettings.h"
 
@@ -26,7 +28,6 @@ const char* const c_rootLeaf = "Registry";
 const char* const c_serverDir = ".server";
 const char* const c_instanceDir = ".instance";
 const char* const c_lockName = ".lock";
-const mode_t c_folderMode = 0700;
 const mode_t c_fileMode = 0600;
 // Sections a process keeps parsed; each holds one descriptor.
 const size_t c_maxCachedSections = 32;
@@ -140,9 +141,9 @@ private:
 };
 
 // The folder of `view` below the held root, open for calls relative to it:
-// the root itself, or its subfolders (made owner-only for `make`), never
-// reached through a link. `owned` keeps a subfolder open. -1, with errno,
-// when it cannot be opened.
+// the root itself, or its subfolders (made owner-only for `make`,
+// PathWalk::MakeAt), never reached through a link. `owned` keeps a subfolder
+// open. -1, with errno, when it cannot be opened.
 int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
 {
     const std::string instance = view.instance && *view.instance ? FileComponent(view.instance) : std::string();
@@ -156,17 +157,15 @@ int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
         parts[count++] = c_serverDir;
     int fd = rootFd;
     for (size_t i = 0; i < count; ++i) {
-        const bool made = make && ::mkdirat(fd, parts[i], c_folderMode) == 0;
-        if (make && !made && errno != EEXIST)
-            return -1;
-        const int next = ::openat(fd, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        bool made = false;
+        PathWalk::Stop stop;
+        std::string refusal;
+        const int next = make ? PathWalk::MakeAt(fd, parts[i], made, stop, refusal).Release()
+                              : ::openat(fd, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)
             return -1;
         owned.reset(next);
         fd = next;
-        // Whatever the umask took, the folder's owner must be able to write in it.
-        if (made && ::fchmod(fd, c_folderMode) != 0)
-            return -1;
     }
     return fd;
 }
@@ -370,33 +369,23 @@ bool Load(int dirFd, const std::string& leaf, const std::string& path, SharedVal
     return true;
 }
 
-// Replaces the section file with `values`: an owner-only temporary file of an
-// unguessable name, created exclusively and never through a link, synced,
-// renamed over the section, and the rename synced with the directory. The
-// new file becomes the cached version.
+// Replaces the section file with `values`, owner-only (WholeFileWrite: the
+// mode is set whatever the umask took, since a section its owner could not
+// read back or replace would refuse every later run). The new file becomes
+// the cached version.
 bool Store(int dirFd, const std::string& leaf, const std::string& path, const SharedValues& values)
 {
     const std::string text = Serialize(*values);
     // What a read would refuse is never written: the section stays readable.
     if (text.size() > RegistryStore::c_maxSectionBytes)
         return false;
-    std::string temp;
-    Fd file(filewrites::CreateTemp(dirFd, c_fileMode, temp));
-    if (file.get() < 0)
-        return false;
-    // The mode is set whatever the umask took: a section its owner could not
-    // read back or replace would refuse every later run.
-    const bool written = ::fchmod(file.get(), c_fileMode) == 0 &&
-                         filewrites::WriteAll(file.get(), text.data(), text.size()) && ::fsync(file.get()) == 0;
-    if (!written || ::renameat(dirFd, temp.c_str(), dirFd, leaf.c_str()) != 0) {
-        ::unlinkat(dirFd, temp.c_str(), 0);
-        return false;
-    }
-    if (::fsync(dirFd) != 0)
+    WholeFileWrite file;
+    FileDescriptor written;
+    if (!file.Begin(dirFd, c_fileMode) || !file.Write(text) || !file.Commit(leaf, &written))
         return false;
     struct stat st;
-    if (::fstat(file.get(), &st) == 0)
-        SectionCache::Get().Keep(path, file.release(), FileIdentity::Of(st), values);
+    if (::fstat(written.Get(), &st) == 0)
+        SectionCache::Get().Keep(path, written.Release(), FileIdentity::Of(st), values);
     else
         SectionCache::Get().Forget(path);
     return true;

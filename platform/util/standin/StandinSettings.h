@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/files/PathWalk.h"
+
 // The stand-ins' settings (environment variables of the process) and the one
 // rule each is read by:
 // - a folder (ORA_HOME_DIR, ORA_TEMP_DIR, ORA_REGISTRY_ROOT, ORA_LOCK_DIR,
@@ -51,52 +53,42 @@ public:
     static std::string Named(const char* setting);
     // The owner-only folder a setting names, else `fallback`: made with mode
     // 0700 when it is missing; an existing one is used only as it is, a real
-    // folder of this user closed to everybody else, and never has its mode
-    // changed. The folder is judged and answered as plainly spelled (without
-    // ".", empty parts or a closing "/"), the one a name of any spelling
-    // reaches; a ".." part is refused. Empty, with the problem naming the
-    // setting, otherwise; a problem with the fallback (or an empty one) ends
-    // saying to set the setting.
-    static std::string OwnerOnlyFolder(const char* setting, const std::string& fallback, std::string& problem);
+    // folder of this user closed to everybody else, reached through folders
+    // only root or this user could change, and never has its mode changed
+    // (PathWalk::Make, OwnerOnlyFile::IsPrivate). The folder is judged and
+    // answered as plainly spelled (without ".", empty parts or a closing "/"),
+    // the one a name of any spelling reaches; a ".." part is refused. Empty,
+    // with the problem naming the setting, otherwise; a problem with the
+    // fallback (or an empty one) ends saying to set the setting. `raw`, when
+    // given, gets the problem with its paths as they are, for an error text
+    // of the libraries that whoever prints it shows.
+    static std::string OwnerOnlyFolder(const char* setting, const std::string& fallback, std::string& problem,
+                                       std::string* raw = nullptr);
     // Where a stand-in keeps `leaf` when its setting is unset: a folder no
     // other user can make first. Root's is "/run/<leaf>" (only root makes
     // folders there, and the agent runs as root); another user's is
     // "<runtime folder>/<leaf>" (XDG_RUNTIME_DIR), else "<home>/.<leaf>"
     // (HOME), each only as an absolute path. Empty when the user has neither.
     static std::string PrivateDefault(const std::string& leaf);
-    // What stops a folder that the stand-in did not make from being used as
-    // an owner-only folder: empty when it is a real folder (no link) of this
-    // user closed to everybody else, reached through folders only root or
-    // this user could change (OpenWay), judged as plainly spelled. `path`
-    // must exist.
-    static std::string NotOwnerOnly(const std::string& path);
-    // The folder that holds `path` (with `last`, the one `path` names), open
-    // for calls relative to it: walked from "/" one component at a time and
-    // never through a link, each folder on the way root's or this user's,
-    // and none open to others' writes unless it is sticky; the one `path`
-    // names (with `last`) is left to the caller to judge. Then nobody else can swap what the name reaches. -1, with
-    // errno and `why` naming the component, otherwise.
-    static int OpenWay(const std::string& path, bool last, std::string& why);
-    // The folder `path` names, open for calls relative to it (-1, with errno
-    // and `why`, otherwise), made where it is missing: each missing folder is
-    // made in the one before it, held open, and opened without following a
-    // link, with mode 0700 whatever the umask, so that a link someone put in
-    // the place of a missing folder makes nothing elsewhere. The way to the
-    // deepest folder that is there is OpenWay's, and it must be closed to
-    // others' writes or sticky. A folder someone made meanwhile is taken only
-    // when it is root's or this user's, and, to hold another, closed to
-    // others' writes or sticky. The folder named is left to the caller to judge.
-    static int MakeFolder(const std::string& path, std::string& why);
     // The folder `path` names, open for calls relative to it, made as
-    // MakeFolder makes a folder (with `parents` every missing folder on the
-    // way, else only the last, in a folder that is there), and held only as
-    // one MakeFolder would have made: root's or this user's, no bits for group
-    // or others, reached without a link. So a folder that somebody else made
-    // first, at a name they could guess, is never written in. -1, with errno
-    // and `why`, otherwise: which folder, and whose it is or what its mode,
-    // with the paths as given, for the error text of a library call that
-    // whoever prints it shows.
+    // PathWalk::Make makes a folder (with `parents` every missing folder on
+    // the way, else only the last, in a folder that is there), and held only
+    // as one it would have made: this user's, no bits for group or others
+    // (OwnerOnlyFile::IsPrivate). So a folder that somebody else made first,
+    // at a name they could guess, is never written in. -1, with errno and
+    // `why`, otherwise: which folder, and whose it is or what its mode, with
+    // the paths as given, for the error text of a library call that whoever
+    // prints it shows.
     static int HoldOwnFolder(const std::string& path, bool parents, std::string& why);
+
+    // The components of the folder `path` names, as PathWalk walks them. False,
+    // with why and errno EINVAL, for a relative path or one with a ".." part,
+    // which would climb out of a folder the walk judged; `shown` shows the
+    // path in why (Shown), else it is as given.
+    static bool FolderParts(const std::string& path, std::vector<std::string>& parts, std::string& why, bool shown);
+    // What stopped a walk or the making of the folder of `parts`, in the
+    // stand-ins' words, its paths shown or as they are.
+    static std::string Said(const PathWalk::Stop& stop, const std::vector<std::string>& parts, bool shown);
     // A value from outside as a problem shows it: every control character,
     // every byte beyond ASCII and the backslash as "\xNN" (upper-case hex),
     // so that it breaks no line of the debug log or of stderr.

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/files/WholeFileWrite.h"
 #include "index/DBLogBackupData.h"
 #include "registry/standin/RegistryStore.h"
 #include "tests/support/ChildProcess.h"
@@ -26,7 +27,6 @@
 #include "tests/support/PrivateMounts.h"
 #include "tests/support/SimFixture.h"
 #include "util/CXqFile.h"
-#include "util/standin/FileWrites.h"
 #include "util/standin/StandinSettings.h"
 
 namespace {
@@ -63,10 +63,10 @@ bool ForcedOrSystemBytes(unsigned char* bytes, size_t count)
 // The writers take their temporary names from ForcedOrSystemBytes while it lives.
 class ForcedTempNames {
 public:
-    ForcedTempNames() : m_saved(filewrites::SetRandomBytes(&ForcedOrSystemBytes)) {}
+    ForcedTempNames() : m_saved(WholeFileWrite::SetRandomBytes(&ForcedOrSystemBytes)) {}
     ~ForcedTempNames()
     {
-        filewrites::SetRandomBytes(m_saved);
+        WholeFileWrite::SetRandomBytes(m_saved);
         g_forcedTempNames = 0;
     }
     ForcedTempNames(const ForcedTempNames&) = delete;
@@ -77,13 +77,13 @@ public:
     {
         g_forcedTempNames = 1;
         std::string name;
-        filewrites::TempName(name);
+        WholeFileWrite::NextTempName(std::string(), name);
         g_forcedTempNames = count;
         return name;
     }
 
 private:
-    filewrites::RandomBytes m_saved;
+    WholeFileWrite::RandomBytes m_saved;
 };
 
 std::set<std::string> EntriesOf(const std::string& folder)
@@ -372,6 +372,38 @@ TEST_F(FileWritesTest, AFolderSwappedAfterItsOpenIsNotTakenForTheOneOpened)
             EXPECT_EQ(BytesOf(planted), writer.stored(c_newContent));
             EXPECT_EQ(EntriesOf(folder), none) << "written where the name leads now";
             break;
+        }
+    }
+}
+
+// A file is written for its owner alone, and its owner may read it back and
+// replace it whatever the umask took from the mode it was created with: one
+// left without its owner's bits would refuse every later read.
+TEST_F(FileWritesTest, EachFileGetsItsModeWhateverTheUmask)
+{
+    const mode_t c_ownerReadWrite = 0600;
+    const struct {
+        mode_t mask;
+        const char* what;
+    } umasks[] = {{0277, "umask 0277"}, {0777, "umask 0777"}};
+    for (const auto& umask : umasks) {
+        for (const WholeFileWriter& writer : Writers()) {
+            SCOPED_TRACE(std::string(writer.what) + ", " + umask.what);
+            const std::string folder = NewFolder();
+            const std::string path = folder + "/" + c_replacedName;
+            std::string error;
+            bool written = false;
+            for (const char* content : {c_oldContent, c_newContent}) {
+                const auto write = writer.prepare(folder, c_replacedName, content);
+                const mode_t before = ::umask(umask.mask);
+                written = write(error);
+                ::umask(before);
+                ASSERT_TRUE(written) << error;
+            }
+            struct stat file {};
+            ASSERT_EQ(::lstat(path.c_str(), &file), 0);
+            EXPECT_EQ(file.st_mode & 07777, c_ownerReadWrite);
+            EXPECT_EQ(BytesOf(path), writer.stored(c_newContent));
         }
     }
 }

@@ -345,6 +345,21 @@ TEST_F(StandinSettingsTest, EveryFolderOnTheWayIsChecked)
     EXPECT_THAT(Errors(), ::testing::Contains(::testing::HasSubstr("/linked is a symbolic link, not a folder")));
 }
 
+// The kernel's process and system tables hold no folder of the stand-ins:
+// the walk refuses them as the core's does, whatever their owner and mode.
+TEST_F(StandinSettingsTest, NoFolderIsTakenInTheKernelsTables)
+{
+    for (const char* folder : {"/proc/sys/oralocks", "/sys/kernel/oralocks"}) {
+        SCOPED_TRACE(folder);
+        const std::string table = std::string(folder).substr(0, std::string(folder).find('/', 1));
+        setenv(StandinSettings::c_lockDir, folder, 1);
+        std::string problem;
+        EXPECT_EQ(StandinSettings::OwnerOnlyFolder(StandinSettings::c_lockDir, "/unused", problem), "");
+        EXPECT_EQ(problem, "ORA_LOCK_DIR: " + table + " is in the kernel's process or system tables");
+        EXPECT_EQ(KyLockFile::PathFor("mutex", "m"), "");
+    }
+}
+
 // A folder setting's folder is judged as the one its name reaches, however
 // it is spelled: ".", empty parts and a closing "/" name the folder they
 // stand in, which must be owner-only; ".." is refused.
