@@ -31,12 +31,9 @@ std::string RunDirectory(std::string* why)
 {
     std::string problem;
     const std::string dir = StandinSettings::OwnerOnlyFolder(
-        StandinSettings::c_runDir, StandinSettings::PrivateDefault(c_defaultRunLeaf), problem);
-    if (dir.empty()) {
+        StandinSettings::c_runDir, StandinSettings::PrivateDefault(c_defaultRunLeaf), problem, why);
+    if (dir.empty())
         StandinSettings::Tell(problem);
-        if (why)
-            *why = problem;
-    }
     return dir;
 }
 

@@ -10,7 +10,8 @@
 namespace kynet {
 
 // The run directory, created owner-only when missing; empty, with why,
-// when it is not safe to use (not a directory, another owner, open to others).
+// when it is not safe to use (not a directory, another owner, open to others):
+// the paths in why as they are, for an error text that whoever prints it shows.
 std::string RunDirectory(std::string* why = nullptr);
 // The socket path of a service name, mapped to a safe file name.
 std::string ServicePath(const std::string& service);

@@ -129,6 +129,27 @@ TEST_F(CKyNetworkTest, RunDirectoryMustBePrivate)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// The network's error names a run directory it will not use as the
+// directory is named, a line break and all, for whoever prints the error to
+// show it once; the stand-ins' own line shows it.
+TEST_F(CKyNetworkTest, ARefusedRunDirectoryIsNamedAsItIsInTheError)
+{
+    const std::string dir = TempDir() + "/run\ndir";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    setenv("ORA_RUN_DIR", dir.c_str(), 1);
+    CKyNetwork listener;
+    CKyNetwork client;
+    for (const CXqError& error :
+         {listener.Listen("svc", CSessionPort(), 0), client.Attach_RemoteService("h", "svc", nullptr, 1)}) {
+        const std::string text = error.AsString();
+        EXPECT_NE(text.find("ORA_RUN_DIR: folder " + dir + " is open to others (mode 0755)"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("\\x"), std::string::npos) << "shown before it is printed: " << text;
+    }
+    EXPECT_TRUE(Sim().HasLog("ORA_RUN_DIR: folder " + TempDir() + "/run\\x0Adir is open to others (mode 0755)"));
+}
+
 // Unset, the run directory is in a place no other user can make it first:
 // the user's runtime folder, not the shared temporary folder.
 TEST_F(CKyNetworkTest, DefaultRunDirectoryIsTheUsersOwn)
