@@ -25,6 +25,8 @@ namespace {
 const size_t c_messageSize = 1024;
 const size_t c_settingSize = 257;
 const char* const c_disableValue = "sDisableBackupPieceFormat";
+// What follows the job id in a backup piece's default format.
+const char* const c_pieceSuffix = "_%d_%U";
 const char* const c_tagTooLong =
     "Original Oracle Tag format string [%s] which expanded to [%s] exceeded the  31 characters limit for Oracle tag "
     "string. Tag will be truncated to first 31 characters.";
@@ -163,6 +165,5 @@ std::string RmanNaming::ReplaceJobIdMarkers(const std::string& format, long long
 
 std::string RmanNaming::DefaultPieceFormat(bool preview, long long jobId)
 {
-    static const char* const c_pieceSuffix = "_%d_%U";
     return (preview ? std::string(c_jobIdMarker) : std::to_string(jobId)) + c_pieceSuffix;
 }

@@ -1,42 +1,8 @@
 #!/usr/bin/env bash
-# Keeps the layers and the seam plain (CONTRIBUTING.md, "The layers" and "The
-# seam's rules", says why each rule holds):
-# - an include names its file plainly: quoted, from a literal, by its path
-#   from the root (a core header) or from platform/ (a declaration), never
-#   with angle brackets, through a macro, by a relative path or by another
-#   path that finds it;
-# - each core folder includes only its own headers and those of the layers
-#   below it: legacy/ and agent/ (the two agent classes) above agentshared/
-#   (what both share), above contexts/, above context/ and job/, above common/;
-#   within common/, the host services (common/host/) include no other of its
-#   helpers, so the file helpers (common/files/) stand above them;
-# - the core includes only its own headers and the platform's declaration
-#   headers (platform/<lib>/*.h), never the simulated server (sim/) nor a
-#   stand-in's machinery (standin/), so it builds against any implementation;
-# - a declaration header includes no sim/ or standin/ header and names no type
-#   of the simulated server, so the declarations hold without the stand-ins;
-# - a declaration header includes no core header: the product's headers were
-#   built without ours, so a record its interface passes is declared with it;
-# - the simulated server (platform/sim/) includes no core header either: it
-#   plays the product's servers, which speak only the product's records;
-# - a stand-in includes of the core only the host services (common/host/),
-#   which stay when the product's libraries go in (and share a helper, such
-#   as the file lock, header-only, so nothing of the core is linked);
-# - nor a stand-in's header (standin/): the stand-ins record into the server,
-#   never the other way; it may include a declaration header for a record
-#   type, but calls nothing of the stand-ins (its library links with
-#   --no-undefined, and not with them);
-# - call names are made only in platform/sim/CallNames.h, so every other file
-#   names a call through its constant;
-# - a macro of common/ names nothing declared only in a folder above it: it
-#   expands in its caller's file, where no include shows what it reaches;
-# - a core file that includes a declaration of an event object or an
-#   argument list (the event headers, the job clients, which are event
-#   objects) includes common/RawEventArguments.h beside it, and each core
-#   source reads that header's deleted operators before any `<<` of the core
-#   that follows the event classes, so that `<<` into an event does not
-#   compile; the host services and the file helpers reach no such declaration
-#   at all, and the build forces no header in front of a source.
+# Keeps the layers and the seam plain. The rules, and why each holds, are
+# CONTRIBUTING.md's ("The layers", "The seam's rules" and the include_boundary
+# row of its checks); each is one Rule... function below, and
+# tests/boundary/include-samples.txt holds a sample breach of each.
 #
 # Each rule judges the includes as they are spelled in every file of the
 # tree, and, given the core's sources as the compiler read them

@@ -10,6 +10,7 @@
 #include "msg/TMMsg/OracleObjectRenameInfo.h"
 #include "sim/CallNames.h"
 #include "tests/context/RestoreLoadTestSupport.h"
+#include "tests/context/RestoreTestSupport.h"
 #include "tests/support/FaultSweep.h"
 #include "tests/support/TestOracleUser.h"
 
@@ -19,20 +20,6 @@
 namespace {
 
 const unsigned long long c_cloneRestoreMode = OraBaseContext::eJmRestore | OraBaseContext::eJmDataRestorePhase;
-
-// One pluggable database to clone, as the restore task describes it.
-std::string PdbRenameText(int64_t value, const std::string& pdb, const std::string& clone, const std::string& path)
-{
-    typedef TMMsg::OracleObjectRenameInfo M;
-    M message;
-    message.setint64(1, M::c_valueTag, value, M::c_classCheck, M::c_valueCheck);
-    message.setstring(M::c_firstField, M::c_firstTag, pdb, M::c_classCheck, M::c_firstCheck);
-    message.setstring(M::c_secondField, M::c_secondTag, clone, M::c_classCheck, M::c_secondCheck);
-    message.setstring(M::c_thirdField, M::c_thirdTag, path, M::c_classCheck, M::c_thirdCheck);
-    std::string xml;
-    message.serialize(xml);
-    return xml;
-}
 
 class PdbCloneTest : public RestoreLoadFixture {
 protected:
@@ -55,9 +42,9 @@ protected:
         Task()
             .SetOption(c_jobId, c_optExtended, c_pdbClone)
             .SetOption(c_jobId, taskopt::tablerestore::c_optStagingPath, m_cloneStaging)
-            .SetListOption(
-                c_jobId, taskopt::restore::c_optPdbCloneList,
-                {PdbRenameText(1, "PDB1", "PDB1_CL", "/u01/pdb1"), PdbRenameText(2, "PDB2", "PDB2_CL", "/u01/pdb2")});
+            .SetListOption(c_jobId, taskopt::restore::c_optPdbCloneList,
+                           {ctxtest::PdbRenameXml(1, "PDB1", "PDB1_CL", "/u01/pdb1"),
+                            ctxtest::PdbRenameXml(2, "PDB2", "PDB2_CL", "/u01/pdb2")});
     }
 
     // The restore context of the data phase, its destination instance loaded.

@@ -1013,23 +1013,11 @@ TEST_F(SnapCloneTest, RebalanceFileOnlyRootMayReadIsNotRead)
 
 // ---- PDB clone ----
 
-std::string RenameXml(int64_t value, const std::string& first, const std::string& second, const std::string& third)
-{
-    typedef TMMsg::OracleObjectRenameInfo M;
-    M message;
-    message.setint64(1, M::c_valueTag, value, M::c_classCheck, M::c_valueCheck);
-    message.setstring(M::c_firstField, M::c_firstTag, first, M::c_classCheck, M::c_firstCheck);
-    message.setstring(M::c_secondField, M::c_secondTag, second, M::c_classCheck, M::c_secondCheck);
-    message.setstring(M::c_thirdField, M::c_thirdTag, third, M::c_classCheck, M::c_thirdCheck);
-    std::string xml;
-    message.serialize(xml);
-    return xml;
-}
-
 TEST_F(RestoreOptionsTest, PdbCloneRenamesThroughTheAccessor)
 {
     Task().SetListOption(c_jobId, c_optPdbCloneList,
-                         {RenameXml(1, "PDB1", "PDB1_CL", "/u01/pdb1"), RenameXml(2, "PDB2", "PDB2_CL", "/u01/pdb2")});
+                         {ctxtest::PdbRenameXml(1, "PDB1", "PDB1_CL", "/u01/pdb1"),
+                          ctxtest::PdbRenameXml(2, "PDB2", "PDB2_CL", "/u01/pdb2")});
     RestoreContext& rc = MakeRestore();
     rc.SetExtendedRestoreOptions(1);
     EXPECT_FALSE(rc.GetRestoreRenameInfoListPtr());
@@ -1062,7 +1050,7 @@ TEST_F(RestoreOptionsTest, PdbCloneFailures)
         {"option unreadable", {}, true, "Internal: Failed to retrieve PDB clone option from restore task.", 0},
         {"no database selected", {}, false, "Atleast one PDB to be selected to do PDB Clone.", 0},
         {"third text not a message",
-         {RenameXml(1, "A", "B", "C"), RenameXml(2, "D", "E", "F"), "<nonsense/>"},
+         {ctxtest::PdbRenameXml(1, "A", "B", "C"), ctxtest::PdbRenameXml(2, "D", "E", "F"), "<nonsense/>"},
          false,
          "Failed to unserialize PDB clone restore task  option..",
          2},
@@ -1097,7 +1085,7 @@ TEST_F(RestoreOptionsTest, PdbCloneTextsAreLoggedShown)
         std::string logged;
     } cases[] = {
         // XML carries no escape character: a message holds the line break only.
-        {"a message", RenameXml(1, "PDB1\n2026 INFO forged", "B", "C"), "PDB1\\x0A2026 INFO forged"},
+        {"a message", ctxtest::PdbRenameXml(1, "PDB1\n2026 INFO forged", "B", "C"), "PDB1\\x0A2026 INFO forged"},
         {"no message", std::string("<nonsense") + forged::c_text,
          std::string("Failed to unserialize string [<nonsense") + forged::c_shown + "]"},
     };
@@ -1114,7 +1102,7 @@ TEST_F(RestoreOptionsTest, PdbCloneTextsAreLoggedShown)
 
 TEST_F(RestoreOptionsTest, PdbCloneInTheDataPhaseOfAnOrdinaryRestore)
 {
-    Task().SetListOption(c_jobId, c_optPdbCloneList, {RenameXml(1, "PDB1", "PDB1_CL", "/u01/pdb1")});
+    Task().SetListOption(c_jobId, c_optPdbCloneList, {ctxtest::PdbRenameXml(1, "PDB1", "PDB1_CL", "/u01/pdb1")});
     RestoreContext& rc = MakeRestore();
     rc.SetExtendedRestoreOptions(1);
     rc.FetchRestoreOptions();

@@ -6,6 +6,7 @@
 #include "appmgr/KYClient.h"
 #include "armgr/ArMgrRecords.h"
 #include "jobmgr/EvRstTask.h"
+#include "msg/TMMsg/OracleObjectRenameInfo.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimJobHistory.h"
 #include "sim/SimJobManager.h"
@@ -62,6 +63,22 @@ inline sim::SimArchiveFile& AddSourceFile(int64_t id, int64_t job, int32_t type,
     f.dataType = type;
     f.createTime = time;
     return sim::ArchiveManager().AddFile(f);
+}
+
+// One pluggable database to clone, as the restore task's PDB clone list
+// describes it.
+inline std::string PdbRenameXml(int64_t value, const std::string& pdb, const std::string& clone,
+                                const std::string& path)
+{
+    typedef TMMsg::OracleObjectRenameInfo M;
+    M message;
+    message.setint64(1, M::c_valueTag, value, M::c_classCheck, M::c_valueCheck);
+    message.setstring(M::c_firstField, M::c_firstTag, pdb, M::c_classCheck, M::c_firstCheck);
+    message.setstring(M::c_secondField, M::c_secondTag, clone, M::c_classCheck, M::c_secondCheck);
+    message.setstring(M::c_thirdField, M::c_thirdTag, path, M::c_classCheck, M::c_thirdCheck);
+    std::string xml;
+    message.serialize(xml);
+    return xml;
 }
 
 }  // namespace ctxtest

@@ -13,6 +13,7 @@
 #include "sim/SimJobManager.h"
 #include "tests/contexts/InstanceContextTestSupport.h"
 #include "tests/support/ReadAnswers.h"
+#include "tests/support/SourceLine.h"
 
 using taskopt::restore::c_optRestoreStreams;
 
@@ -111,22 +112,43 @@ TEST_F(OracleContextTest, StreamCountsWithoutASubclientFail)
     EXPECT_EQ(Reported().size(), 2u);
 }
 
-struct RestoreStreamCase {
-    const char* value;  // null: option not set
-    int streams;
-};
-
+// A count the task does not hold, or none above 0, restores on one stream; a
+// query that failed fails the restore, naming the option, at the line of its read.
 TEST_F(OracleContextTest, RestoreStreamsFromTheRestoreOptionAtLeastOne)
 {
-    const RestoreStreamCase cases[] = {{nullptr, 1}, {"0", 1}, {"-3", 1}, {"4", 4}, {"x", 1}};
+    const sim::CallName& read = call::EvRstTask::getIntOption;
+    const struct {
+        const char* name;
+        const char* value;    // null: the task does not hold the option
+        long long answer;     // 0: the read answers what the task holds
+        int streams;          // the streams it restores on; 0: left as they were
+        const char* failure;  // null: read
+    } cases[] = {
+        {"not held", nullptr, 0, 1, nullptr},
+        {"zero", "0", 0, 1, nullptr},
+        {"below zero", "-3", 0, 1, nullptr},
+        {"four", "4", 0, 4, nullptr},
+        {"no number", "x", 0, 1, nullptr},
+        {"read as not set", "4", readanswer::c_notSet, 1, nullptr},
+        {"read failed", "4", readanswer::c_failed, 0, "Query of restore option [restore streams] failed."},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         sim::JobManager().Reset();
         if (c.value)
             sim::JobManager().SetOption(c_jobId, c_optRestoreStreams, std::string(c.value));
+        if (c.answer != 0)
+            Sim().Fail(read, static_cast<int>(Sim().Count(read)) + 1, c.answer);
         auto ctx = Make<OracleContext>(C::eJmRestore | C::eJmDataRestorePhase);
         ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
-        EXPECT_FALSE(ctx->GetRestoreStreams().IsError());
-        EXPECT_EQ(ctx->GetStreams(), c.streams) << (c.value ? c.value : "unset");
+        ctx->SetStreams(0);
+        const TAVError err = ctx->GetRestoreStreams();
+        SimFixture::ExpectArmedFaultsFired();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
+        EXPECT_EQ(ctx->GetStreams(), c.streams);
+        if (c.failure) {
+            EXPECT_EQ(err.GetLine(), SourceLine("contexts/OracleContext.cpp", "\"restore streams\""));
+        }
     }
     // Without a restore task a restore runs on one stream.
     auto ctx = Make<OracleContext>(C::eJmRestore | C::eJmDataRestorePhase);

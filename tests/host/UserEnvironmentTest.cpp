@@ -24,6 +24,8 @@ class UserEnvironmentTest : public SimFixture {};
 // kept names at once: the lock on them is never the child's to wait for.
 TEST_F(UserEnvironmentTest, AChildForkedWhileNamesAreKeptLooksAtThem)
 {
+    if (c_forkBesideAllocatingThreadsCanHang)
+        GTEST_SKIP() << c_forkBesideAllocatingThreadsSkip;
     std::atomic<bool> stop{false};
     std::atomic<long> rounds{0};
     std::thread keeper([&] {

@@ -140,6 +140,16 @@ TEST_F(OraJobObjectTest, InitStopsAtTheFirstFailingStep)
     EXPECT_TRUE(Sim().HasLog("m_jobObjectR->init failed"));
 }
 
+// Given no event object, the job object logs to one of its own: its lines are
+// kept, and none of them tests for a missing one.
+TEST_F(OraJobObjectTest, WithoutAnEventObjectItLogsThroughItsOwn)
+{
+    Sim().Fail(Bkp::init);
+    OraJobObject job(c_backup, nullptr, false);
+    EXPECT_FALSE(job.init("vh", 1, 4, "", 1, false));
+    EXPECT_TRUE(Sim().HasLog("m_jobObjectB->init failed"));
+}
+
 // Every operation, in each job mode, with the job-client call it makes and its answer.
 TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
 {

@@ -73,6 +73,25 @@ private:
     ChildResult m_result;
 };
 
+// The AddressSanitizer runtime this project builds with takes no lock of its
+// allocator at fork: a child forked while another thread was inside that
+// allocator waits for ever at its own first allocation. A test that forks
+// beside threads that allocate without pause skips under it; the other builds
+// run it.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORA_FORK_BESIDE_ALLOCATING_THREADS_CAN_HANG 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORA_FORK_BESIDE_ALLOCATING_THREADS_CAN_HANG 1
+#endif
+#endif
+#ifndef ORA_FORK_BESIDE_ALLOCATING_THREADS_CAN_HANG
+#define ORA_FORK_BESIDE_ALLOCATING_THREADS_CAN_HANG 0
+#endif
+constexpr bool c_forkBesideAllocatingThreadsCanHang = ORA_FORK_BESIDE_ALLOCATING_THREADS_CAN_HANG != 0;
+constexpr const char* c_forkBesideAllocatingThreadsSkip =
+    "the sanitizer's allocator is not safe to fork beside threads that use it";
+
 // Runs a body in a child and waits for it.
 ChildResult RunInChild(const ChildProcess::Body& body, std::chrono::milliseconds limit = ChildProcess::c_defaultLimit);
 // Runs several bodies at once, each in its own child, and waits for all.

@@ -130,6 +130,8 @@ TEST_F(SimulationTest, AFaultArmedHereThatFiresInAChildCountsAsFired)
 // lock at its own first use: the fork waits for them and leaves them free.
 TEST_F(SimulationTest, AChildForkedWhileOthersRecordMakesItsOwnCalls)
 {
+    if (c_forkBesideAllocatingThreadsCanHang)
+        GTEST_SKIP() << c_forkBesideAllocatingThreadsSkip;
     const int forks = 40;
     const std::chrono::seconds childLimit(10);
     setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
