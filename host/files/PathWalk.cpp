@@ -149,6 +149,26 @@ FileDescriptor WalkAsFar(const std::vector<std::string>& parts, size_t count, Pa
     return fd;
 }
 
+// Gives a folder made here, which `fd` holds, its mode and leaves `fd` open
+// for reading it, with `info` its status. One only held (O_PATH) is changed
+// and opened through its held reopen, never by its name again.
+bool GiveMadeMode(FileDescriptor& fd, struct stat& info)
+{
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0)
+        return false;
+    if (!(flags & O_PATH))
+        return ::fchmod(fd.Get(), PathWalk::c_madeMode) == 0 && ::fstat(fd.Get(), &info) == 0;
+    const std::string heldFolder = c_heldFileFolder + std::to_string(fd.Get());
+    if (::chmod(heldFolder.c_str(), PathWalk::c_madeMode) != 0)
+        return false;
+    FileDescriptor opened(::open(heldFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.IsOpen() || ::fstat(opened.Get(), &info) != 0)
+        return false;
+    fd = std::move(opened);
+    return true;
+}
+
 // Makes the folder `name` in `folderFd`, the `at`th of a path, or opens the
 // one somebody made there first (`made` false): see PathWalk::MakeAt.
 FileDescriptor MakeIn(int folderFd, const std::string& name, size_t at, bool& made, struct stat& info,
@@ -159,12 +179,11 @@ FileDescriptor MakeIn(int folderFd, const std::string& name, size_t at, bool& ma
         Halt(stop, PathWalk::Stop::eUnmade, at, errno, refusal, "cannot make the folder " + std::string(name));
         return FileDescriptor();
     }
-    // Opened for reading, as the folder a caller then uses (and one made here
-    // to be given its mode where the umask took the owner's bits); one that
-    // somebody else made first and this user may not read is only held, to
-    // be judged.
+    // Opened for reading, as the folder a caller then uses; one this user may
+    // not read is only held: one that somebody else made first, to be judged,
+    // or one made here whose owner's bits the umask took, to be given its mode.
     FileDescriptor fd = OpenFolderAt(folderFd, name, O_RDONLY, at, info, stop, refusal);
-    if (!fd.IsOpen() && !made && stop.reason == PathWalk::Stop::eUnopened && stop.error == EACCES)
+    if (!fd.IsOpen() && stop.reason == PathWalk::Stop::eUnopened && stop.error == EACCES)
         fd = OpenFolderAt(folderFd, name, O_PATH, at, info, stop, refusal);
     if (!fd.IsOpen()) {
         if (made && stop.reason == PathWalk::Stop::eUnopened)
@@ -172,7 +191,7 @@ FileDescriptor MakeIn(int folderFd, const std::string& name, size_t at, bool& ma
         return fd;
     }
     if (made && (info.st_mode & 07777) != PathWalk::c_madeMode) {
-        if (::fchmod(fd.Get(), PathWalk::c_madeMode) != 0 || ::fstat(fd.Get(), &info) != 0) {
+        if (!GiveMadeMode(fd, info)) {
             Halt(stop, PathWalk::Stop::eModeUnset, at, errno, refusal,
                  "cannot give the folder " + std::string(name) + " its mode");
             return FileDescriptor();

@@ -2,12 +2,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +42,45 @@ const std::chrono::milliseconds c_readLimit{5000};
 const int c_readExit = 0;
 const int c_refusedExit = 1;
 const int c_otherExit = 2;
+
+// The process's umask while it lives.
+class MakeUmask {
+public:
+    explicit MakeUmask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~MakeUmask() { ::umask(m_saved); }
+    MakeUmask(const MakeUmask&) = delete;
+    MakeUmask& operator=(const MakeUmask&) = delete;
+
+private:
+    mode_t m_saved;
+};
+
+// Every entry below `folder`, by its path there, with its type, mode, owner,
+// inode and, for a file, content: two looks compare equal only where nothing
+// was made, removed, replaced or changed.
+std::map<std::string, std::string> TreeBelow(const std::string& folder)
+{
+    std::map<std::string, std::string> tree;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        struct stat info {};
+        const std::string path = it->path().string();
+        ::lstat(path.c_str(), &info);
+        std::ostringstream seen;
+        seen << std::oct << info.st_mode << std::dec << " " << info.st_uid << " " << info.st_ino;
+        if (S_ISREG(info.st_mode))
+            seen << " [" << std::ifstream(path).rdbuf() << "]";
+        tree[path.substr(folder.size())] = seen.str();
+    }
+    return tree;
+}
+
+// The index in `parts` of the component `name`; parts.size() when absent.
+size_t ComponentIndex(const std::vector<std::string>& parts, const std::string& name)
+{
+    return static_cast<size_t>(std::find(parts.begin(), parts.end(), name) - parts.begin());
+}
 
 // Sets the walk's hook for one test and clears it again.
 class BetweenLookAndOpen {
@@ -215,6 +261,253 @@ TEST_F(PathWalkTest, OpensWhileActingAsAnotherUserWithThatUsersRights)
         errno = 0;
         EXPECT_FALSE(NamedPath::Read(closed, c_maxWalkedBytes, content, refusal));
         EXPECT_EQ(errno, EACCES) << refusal;
+    }
+}
+
+// What stops a walk, at which of the path's components, and what it met
+// there. A link and the kernel's tables stop any walk; a walk of trusted
+// folders stops at another user's folder too, and below a folder others may
+// write unless that folder is sticky.
+TEST_F(PathWalkTest, WhatStopsAWalk)
+{
+    typedef PathWalk::Stop S;
+    const PathWalk::Folders any = PathWalk::eAnyFolders;
+    const PathWalk::Folders trusted = PathWalk::eTrustedFolders;
+    const std::string base = TempDir() + "/walked";
+    ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((base + "/real").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((base + "/real").c_str(), (base + "/link").c_str()), 0);
+    std::ofstream(base + "/plain") << c_judged;
+    const std::pair<const char*, mode_t> holders[] = {
+        {"/open", 0777}, {"/group", 0770}, {"/sticky", 01777}, {"/theirs", 0755}};
+    for (const auto& holder : holders) {
+        const std::string folder = base + holder.first;
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), holder.second), 0);
+        ASSERT_EQ(::mkdir((folder + "/next").c_str(), 0700), 0);
+    }
+    const bool privileged = TestOracleUser::Privileged();
+    if (privileged) {
+        ASSERT_EQ(::chown((base + "/theirs").c_str(), c_sideOwnerUid, static_cast<gid_t>(-1)), 0);
+    }
+
+    const struct {
+        const char* what;
+        std::string path;
+        PathWalk::Folders folders;
+        S::Reason reason;
+        const char* at;  // the component it stopped at
+        int error;
+        uid_t owner;
+        mode_t mode;      // the permission bits it met
+        bool otherOwner;  // needs a folder of another user (root alone can give one)
+    } cases[] = {
+        {"a link on the way", base + "/link/next", trusted, S::eLink, "link", ELOOP, 0, 0, false},
+        {"a link as the last, walking any folders", base + "/link", any, S::eLink, "link", ELOOP, 0, 0, false},
+        {"a file on the way", base + "/plain/next", trusted, S::eUnopened, "plain", ENOTDIR, 0, 0, false},
+        {"a missing folder", base + "/missing/next", trusted, S::eUnopened, "missing", ENOENT, 0, 0, false},
+        {"another user's folder", base + "/theirs", trusted, S::eOtherOwner, "theirs", EPERM, c_sideOwnerUid, 0, true},
+        {"another user's folder, walking any folders", base + "/theirs/next", any, S::eNone, nullptr, 0, 0, 0, true},
+        {"a folder others may write, holding the next", base + "/open/next", trusted, S::eOpenHolder, "next", EPERM, 0,
+         0777, false},
+        {"a folder its group may write, holding the next", base + "/group/next", trusted, S::eOpenHolder, "next", EPERM,
+         0, 0770, false},
+        {"a folder others may write, as the last", base + "/open", trusted, S::eNone, nullptr, 0, 0, 0, false},
+        {"a folder others may write, walking any folders", base + "/open/next", any, S::eNone, nullptr, 0, 0, 0, false},
+        {"a sticky folder others may write, holding the next", base + "/sticky/next", trusted, S::eNone, nullptr, 0, 0,
+         0, false},
+        {"the kernel's process tables, walking any folders", "/proc/self", any, S::eKernelTables, "proc", EPERM, 0, 0,
+         false},
+        {"the kernel's system tables", "/sys/kernel", trusted, S::eKernelTables, "sys", EPERM, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherOwner && !privileged)
+            continue;
+        const std::vector<std::string> parts = PathWalk::Components(c.path);
+        // What an earlier stop left, which the walk must not pass on.
+        PathWalk::Stop stop;
+        stop.reason = S::eUnread;
+        stop.at = parts.size() + 1;
+        stop.error = EIO;
+        stop.owner = c_sideOwnerUid + 1;
+        stop.mode = 01;
+        std::string refusal;
+        errno = 0;
+        const FileDescriptor fd = PathWalk::Walk(parts, parts.size(), c.folders, stop, refusal);
+        const int error = errno;
+        EXPECT_EQ(stop.reason, c.reason) << refusal;
+        EXPECT_EQ(stop.at, c.at ? ComponentIndex(parts, c.at) : 0u);
+        EXPECT_EQ(stop.error, c.error);
+        EXPECT_EQ(stop.owner, c.owner);
+        EXPECT_EQ(stop.mode & 07777, c.mode);
+        if (c.reason != S::eNone) {
+            EXPECT_FALSE(fd.IsOpen());
+            EXPECT_EQ(error, c.error) << refusal;
+            continue;
+        }
+        ASSERT_TRUE(fd.IsOpen()) << refusal;
+        struct stat held {};
+        struct stat named {};
+        ASSERT_EQ(::fstat(fd.Get(), &held), 0);
+        ASSERT_EQ(::lstat(c.path.c_str(), &named), 0);
+        EXPECT_EQ(held.st_ino, named.st_ino) << "the walk holds another folder than the path names";
+    }
+}
+
+// Make, and MakeAt in a held folder, make a missing folder for this user,
+// 0700 whatever the umask, in a folder nobody else may change, never through
+// a link; what they refuse they leave as it was. A folder already at the name
+// is taken as it is, for the caller to judge; one on the way as a walk of
+// trusted folders takes one.
+TEST_F(PathWalkTest, MakesAMissingFolderForThisUserAlone)
+{
+    typedef PathWalk::Stop S;
+    typedef std::function<void(const std::string& base)> Plant;
+    const auto folder = [](const char* name, mode_t mode) -> Plant {
+        return [name, mode](const std::string& base) {
+            ASSERT_EQ(::mkdir((base + "/" + name).c_str(), 0700), 0);
+            ASSERT_EQ(::chmod((base + "/" + name).c_str(), mode), 0);
+        };
+    };
+    const Plant theirs = [](const std::string& base) {
+        ASSERT_TRUE(TestOracleUser::MakeFolder(base + "/theirs", 0755));
+    };
+    // A link to a folder that is not there, which a made folder would bring about.
+    const Plant danglingLink = [](const std::string& base) {
+        ASSERT_EQ(::symlink("elsewhere", (base + "/link").c_str()), 0);
+    };
+    const Plant file = [](const std::string& base) { std::ofstream(base + "/plain") << c_judged; };
+    const uid_t testUser = TestOracleUser::Uid();
+    const std::string longest(NAME_MAX + 1, 'n');
+    // How a case makes its folder, and what it needs.
+    const int parents = 1;       // every missing folder on the way
+    const int heldToo = 2;       // one folder in a held one: MakeAt alike
+    const int otherOwner = 4;    // needs a folder of another user (root alone can give one)
+    const int actingAsUser = 8;  // made while the thread acts as the test user
+    struct Expected {
+        S::Reason reason;
+        const char* at;  // the component it stopped at
+        int error;
+        uid_t owner;
+        mode_t mode;
+    };
+    const auto stopped = [](S::Reason reason, const char* at = nullptr, int error = 0, uid_t owner = 0,
+                            mode_t mode = 0) {
+        return Expected{reason, at, error, owner, mode};
+    };
+    const struct {
+        const char* what;
+        Plant plant;       // null: nothing
+        std::string path;  // made, below the case's folder
+        int how;
+        mode_t umask;
+        Expected stop;
+        const char* made;  // the folders it made, below the case's folder, each followed by a space
+    } cases[] = {
+        {"a missing folder, umask 0", nullptr, "new", heldToo, 0, stopped(S::eNone), "new "},
+        {"a missing folder, umask 0277", nullptr, "new", heldToo, 0277, stopped(S::eNone), "new "},
+        {"a missing folder, umask 0777", nullptr, "new", heldToo, 0777, stopped(S::eNone), "new "},
+        {"a missing folder, umask 0777, acting as the test user", nullptr, "new", heldToo | actingAsUser, 0777,
+         stopped(S::eNone), "new "},
+        {"every missing folder, with parents", nullptr, "a/b/c", parents, 0277, stopped(S::eNone), "a a/b a/b/c "},
+        {"a missing folder on the way, without parents", nullptr, "a/b", 0, 0, stopped(S::eUnopened, "a", ENOENT), ""},
+        {"a link at the name", danglingLink, "link", heldToo, 0, stopped(S::eLink, "link", ELOOP), ""},
+        {"a link on the way, with parents", danglingLink, "link/new", parents, 0, stopped(S::eLink, "link", ELOOP), ""},
+        {"a file at the name", file, "plain", heldToo, 0, stopped(S::eUnopened, "plain", ENOTDIR), ""},
+        {"a folder of this user's at the name", folder("mine", 0755), "mine", heldToo, 0, stopped(S::eNone), ""},
+        {"another user's folder at the name", theirs, "theirs", heldToo | otherOwner, 0, stopped(S::eNone), ""},
+        {"another user's folder on the way", theirs, "theirs/new", parents | otherOwner, 0,
+         stopped(S::eOtherOwner, "theirs", EPERM, testUser), ""},
+        {"a folder others may write, to hold it", folder("open", 0777), "open/new", 0, 0,
+         stopped(S::eOpenHolder, "new", EPERM, 0, 0777), ""},
+        {"a sticky folder others may write, to hold it", folder("sticky", 01777), "sticky/new", 0, 0, stopped(S::eNone),
+         "sticky/new "},
+        {"a name longer than a folder takes", nullptr, longest, heldToo, 0,
+         stopped(S::eUnmade, longest.c_str(), ENAMETOOLONG), ""},
+    };
+    const bool privileged = TestOracleUser::Privileged();
+    int runs = 0;
+    for (const auto& c : cases) {
+        std::set<std::string> expectMade;
+        std::istringstream madeNames(c.made);
+        for (std::string name; madeNames >> name;)
+            expectMade.insert(name);
+        for (const bool inHeld : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (inHeld ? ", in a held folder" : ""));
+            if ((inHeld && !(c.how & heldToo)) || ((c.how & otherOwner) && !privileged))
+                continue;
+            const bool acting = c.how & actingAsUser;
+            const std::string base = TempDir() + "/made" + std::to_string(++runs);
+            if (acting) {
+                ASSERT_TRUE(TestOracleUser::LetThrough(TempDir()));
+                ASSERT_TRUE(TestOracleUser::MakeFolder(base, 0700));
+            } else {
+                ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+            }
+            if (c.plant)
+                c.plant(base);
+            const std::map<std::string, std::string> before = TreeBelow(base);
+            const std::vector<std::string> parts = PathWalk::Components(base + "/" + c.path);
+            const FileDescriptor held(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_TRUE(held.IsOpen());
+            // What an earlier stop left, which the making must not pass on.
+            PathWalk::Stop stop;
+            stop.reason = S::eUnread;
+            stop.at = parts.size() + 1;
+            stop.error = EIO;
+            stop.owner = testUser + 1;
+            stop.mode = 01;
+            std::string refusal;
+            bool made = expectMade.empty();  // the opposite of what MakeAt is to say
+            FileDescriptor fd;
+            {
+                ActAsUser user;
+                if (acting) {
+                    ASSERT_TRUE(user.Take(TestOracleUser::Name(), refusal)) << refusal;
+                }
+                const MakeUmask umask(c.umask);
+                fd = inHeld ? PathWalk::MakeAt(held.Get(), c.path, made, stop, refusal)
+                            : PathWalk::Make(parts, parts.size(), c.how & parents, stop, refusal);
+            }
+            EXPECT_EQ(stop.reason, c.stop.reason) << refusal;
+            EXPECT_EQ(stop.at, !c.stop.at || inHeld ? 0u : ComponentIndex(parts, c.stop.at));
+            EXPECT_EQ(stop.error, c.stop.error);
+            EXPECT_EQ(stop.owner, c.stop.owner);
+            EXPECT_EQ(stop.mode & 07777, c.stop.mode);
+            const std::map<std::string, std::string> after = TreeBelow(base);
+            if (c.stop.reason != S::eNone) {
+                EXPECT_FALSE(fd.IsOpen());
+                EXPECT_EQ(after, before) << "a refused folder changed what was there";
+                continue;
+            }
+            ASSERT_TRUE(fd.IsOpen()) << refusal;
+            if (inHeld) {
+                EXPECT_EQ(made, !expectMade.empty());
+            }
+            std::set<std::string> added;
+            for (const auto& entry : after) {
+                if (!before.count(entry.first))
+                    added.insert(entry.first.substr(1));
+                else
+                    EXPECT_EQ(entry.second, before.at(entry.first)) << entry.first;
+            }
+            EXPECT_EQ(added, expectMade);
+            for (const std::string& name : expectMade) {
+                struct stat info {};
+                ASSERT_EQ(::lstat((base + "/" + name).c_str(), &info), 0) << name;
+                EXPECT_EQ(info.st_mode, S_IFDIR | PathWalk::c_madeMode) << name;
+                EXPECT_EQ(info.st_uid, acting ? testUser : ::geteuid()) << name;
+            }
+            struct stat opened {};
+            struct stat named {};
+            ASSERT_EQ(::fstat(fd.Get(), &opened), 0);
+            ASSERT_EQ(::lstat((base + "/" + c.path).c_str(), &named), 0);
+            EXPECT_EQ(opened.st_ino, named.st_ino) << "it holds another folder than the one named";
+            if (!expectMade.empty()) {
+                EXPECT_EQ(::fcntl(fd.Get(), F_GETFL) & O_PATH, 0) << "a folder made here is not open for reading";
+            }
+        }
     }
 }
 
