@@ -12,11 +12,11 @@ step() { echo "== test step $1/$steps: $2 =="; }
 source "$root/scripts/build-steps.sh"
 read -r remaining total < <(build_steps "$build_dir") || true
 if [ -z "${remaining:-}" ]; then
-  echo "== the first run builds everything (step 1), the long part: about 5 minutes on two cores;" \
+  echo "== the first run builds everything (step 1), the long part: about 8 minutes on two cores, 11 for the whole command;" \
     "later runs rebuild only what changed =="
 elif most_remains "$remaining" "$total"; then
   echo "== $remaining of the $total build steps remain (step 1), the long part: a whole build takes" \
-    "about 5 minutes on two cores; later runs rebuild only what changed =="
+    "about 8 minutes on two cores; later runs rebuild only what changed =="
 fi
 step 1 "building everything into $build_dir (the Debian packages the build needs, configuring, then ninja's [done/total] count)"
 BUILD_DIR=$build_dir bash "$root/scripts/build.sh"
