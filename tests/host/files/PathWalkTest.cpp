@@ -82,6 +82,19 @@ size_t ComponentIndex(const std::vector<std::string>& parts, const std::string& 
     return static_cast<size_t>(std::find(parts.begin(), parts.end(), name) - parts.begin());
 }
 
+// A stop as an earlier failure left it, none of whose fields matches what a
+// walk of `parts` could report: a walk or a making must not pass it on.
+PathWalk::Stop StaleStop(const std::vector<std::string>& parts, uid_t owner)
+{
+    PathWalk::Stop stop;
+    stop.reason = PathWalk::Stop::eUnread;
+    stop.at = parts.size() + 1;
+    stop.error = EIO;
+    stop.owner = owner + 1;
+    stop.mode = 01;
+    return stop;
+}
+
 // Sets the walk's hook for one test and clears it again.
 class BetweenLookAndOpen {
 public:
@@ -325,13 +338,7 @@ TEST_F(PathWalkTest, WhatStopsAWalk)
         if (c.otherOwner && !privileged)
             continue;
         const std::vector<std::string> parts = PathWalk::Components(c.path);
-        // What an earlier stop left, which the walk must not pass on.
-        PathWalk::Stop stop;
-        stop.reason = S::eUnread;
-        stop.at = parts.size() + 1;
-        stop.error = EIO;
-        stop.owner = c_sideOwnerUid + 1;
-        stop.mode = 01;
+        PathWalk::Stop stop = StaleStop(parts, c_sideOwnerUid);
         std::string refusal;
         errno = 0;
         const FileDescriptor fd = PathWalk::Walk(parts, parts.size(), c.folders, stop, refusal);
@@ -451,13 +458,7 @@ TEST_F(PathWalkTest, MakesAMissingFolderForThisUserAlone)
             const std::vector<std::string> parts = PathWalk::Components(base + "/" + c.path);
             const FileDescriptor held(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             ASSERT_TRUE(held.IsOpen());
-            // What an earlier stop left, which the making must not pass on.
-            PathWalk::Stop stop;
-            stop.reason = S::eUnread;
-            stop.at = parts.size() + 1;
-            stop.error = EIO;
-            stop.owner = testUser + 1;
-            stop.mode = 01;
+            PathWalk::Stop stop = StaleStop(parts, testUser);
             std::string refusal;
             bool made = expectMade.empty();  // the opposite of what MakeAt is to say
             FileDescriptor fd;
