@@ -65,17 +65,19 @@ bool WholeFileWrite::Fail(Step step, int error)
 void WholeFileWrite::GiveUp()
 {
     m_fd.Reset();
-    if (m_left) {
+    // A forked child's copy leaves the parent's file to the parent.
+    if (m_left && m_writer == ::getpid()) {
         const int saved = errno;
         ::unlinkat(m_folderFd, m_temp.c_str(), 0);
         errno = saved;
-        m_left = false;
     }
+    m_left = false;
 }
 
 bool WholeFileWrite::Begin(int folderFd, mode_t mode, const std::string& stem)
 {
     GiveUp();
+    m_writer = ::getpid();
     m_folderFd = folderFd;
     m_mode = mode;
     m_failed = eNone;
@@ -97,7 +99,7 @@ bool WholeFileWrite::Begin(int folderFd, mode_t mode, const std::string& stem)
 
 bool WholeFileWrite::Write(const char* data, size_t size)
 {
-    if (!m_fd.IsOpen())
+    if (!Begun())
         return Fail(eWrite, EBADF);
     size_t done = 0;
     while (done < size) {
@@ -113,7 +115,7 @@ bool WholeFileWrite::Write(const char* data, size_t size)
 
 bool WholeFileWrite::Commit(const std::string& name, FileDescriptor* kept)
 {
-    if (!m_fd.IsOpen())
+    if (!Begun())
         return Fail(eWrite, EBADF);
     // The umask would take off bits that the file's readers rely on; a crash
     // after the rename must find the content, not an empty file in its place.

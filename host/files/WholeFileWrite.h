@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <string>
@@ -15,6 +16,11 @@
 // file, and the rename is synced with the folder. A temporary file left by a
 // write that failed or was given up is removed. Every writer of a whole file,
 // the agent's and the stand-ins', goes through it.
+//
+// Only the process that began a write writes, commits or gives it up: a
+// child forked meanwhile shares the temporary file's open file and its name,
+// so through its copy it neither writes into the file, renames it nor
+// removes it, and Begin starts a write of its own there.
 class WholeFileWrite {
 public:
     // The step that failed, with errno (ErrorNumber()): the temporary file was not
@@ -34,7 +40,8 @@ public:
     // a file may have the longest name a folder takes, and the temporary one
     // must still fit beside it.
     bool Begin(int folderFd, mode_t mode, const std::string& stem = std::string());
-    // Writes all `size` bytes, again after an interrupted write.
+    // Writes all `size` bytes, again after an interrupted write. EBADF
+    // (eWrite) where no write of this process is begun.
     bool Write(const char* data, size_t size);
     bool Write(const std::string& data) { return Write(data.data(), data.size()); }
     // Gives the file its mode, syncs and closes it, renames it over `name` in
@@ -57,14 +64,18 @@ public:
     static RandomBytes SetRandomBytes(RandomBytes source);
 
 private:
+    // A write begun in this process: a forked child's copy is not.
+    bool Begun() const { return m_fd.IsOpen() && m_writer == ::getpid(); }
     bool Fail(Step step, int error);
-    // Removes the temporary file, unless it was renamed.
+    // Removes the temporary file, unless it was renamed or the write is
+    // another process's; closes this process's descriptor either way.
     void GiveUp();
 
     int m_folderFd = -1;
     FileDescriptor m_fd;
     std::string m_temp;
     bool m_left = false;  // the temporary file is there, to be removed or renamed
+    pid_t m_writer = 0;   // the process that began the write
     mode_t m_mode = 0;
     Step m_failed = eNone;
     int m_error = 0;

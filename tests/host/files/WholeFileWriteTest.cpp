@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -303,6 +305,72 @@ TEST_F(WholeFileWriteTest, AWriteStoppedOrGivenUpLeavesTheOldFileWhole)
             return wrong.empty() ? 0 : 1;
         });
         EXPECT_TRUE(result.Succeeded()) << result.output;
+    }
+}
+
+// A child forked while the parent has a write begun holds a copy of the
+// writer, and sooner or later destroys it (any return or unwinding there):
+// whatever the child does through its copy, the parent's temporary file stays
+// as the parent wrote it, and the parent's commit replaces the file. A write
+// the child begins is its own, and goes when its writer does.
+TEST_F(WholeFileWriteTest, AForkedChildsCopyLeavesTheParentsWriteAlone)
+{
+    const char* const childContent = "child";
+    typedef std::function<std::string(std::unique_ptr<WholeFileWrite> & copy, int folderFd)> InChild;
+    const struct {
+        const char* what;
+        InChild act;  // answers what was wrong, as the child saw it
+    } cases[] = {
+        {"the copy destroyed", [](std::unique_ptr<WholeFileWrite>&, int) { return std::string(); }},
+        {"the copy committed",
+         [](std::unique_ptr<WholeFileWrite>& copy, int) {
+             errno = 0;
+             const bool committed = copy->Commit(c_wholeName);
+             const int error = errno;
+             std::string wrong;
+             if (committed)
+                 wrong += "committed; ";
+             if (copy->FailedStep() != WholeFileWrite::eWrite || error != EBADF)
+                 wrong += std::string("failed otherwise: ") + std::strerror(error) + "; ";
+             return wrong;
+         }},
+        {"written through the copy",
+         [childContent](std::unique_ptr<WholeFileWrite>& copy, int) {
+             return copy->Write(childContent) ? std::string("written; ") : std::string();
+         }},
+        {"a write begun anew in the copy",
+         [childContent](std::unique_ptr<WholeFileWrite>& copy, int folderFd) {
+             const std::string parents = copy->TempName();
+             std::string wrong;
+             if (!copy->Begin(folderFd, 0600) || !copy->Write(childContent))
+                 wrong += std::string("not begun: ") + std::strerror(copy->ErrorNumber()) + "; ";
+             if (copy->TempName() == parents)
+                 wrong += "begun under the parent's name; ";
+             return wrong;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FileDescriptor folder = NewFolder();
+        ASSERT_TRUE(folder.IsOpen());
+        auto write = std::make_unique<WholeFileWrite>();
+        ASSERT_TRUE(write->Begin(folder.Get(), 0600));
+        ASSERT_TRUE(write->Write(c_wholeNew));
+        const std::set<std::string> begun{c_wholeName, write->TempName()};
+        const ChildResult child = RunInChild([&](ChildChannel& out) {
+            std::string wrong = c.act(write, folder.Get());
+            write.reset();
+            if (NamesIn(m_folder) != begun)
+                wrong += "the folder holds other files than the parent's; ";
+            out.Say(wrong);
+            return wrong.empty() ? 0 : 1;
+        });
+        EXPECT_TRUE(child.Succeeded()) << child.output;
+        EXPECT_EQ(NamesIn(m_folder), begun) << "the parent's temporary file is gone";
+        EXPECT_TRUE(write->Commit(c_wholeName)) << std::strerror(write->ErrorNumber());
+        EXPECT_EQ(write->FailedStep(), WholeFileWrite::eNone);
+        EXPECT_EQ(WholeContent(File()), c_wholeNew);
+        EXPECT_EQ(NamesIn(m_folder), std::set<std::string>{c_wholeName});
     }
 }
 
