@@ -29,9 +29,15 @@ PathWalk::BetweenLookAndOpen& Hook()
     return hook;
 }
 
+PathWalk::AfterMaking& MadeHook()
+{
+    static PathWalk::AfterMaking hook;
+    return hook;
+}
+
 // Made while the library loads, before any thread can fork: a child forked
-// while another thread is still making it would wait for it forever.
-[[maybe_unused]] const bool g_hookMadeAtLoad = (Hook(), true);
+// while another thread is still making them would wait for them forever.
+[[maybe_unused]] const bool g_hookMadeAtLoad = (Hook(), MadeHook(), true);
 
 // Notes in `stop` what stopped the walk at component `at`, and in `refusal`
 // and errno why, in the walk's words; answers false.
@@ -169,6 +175,13 @@ bool GiveMadeMode(FileDescriptor& fd, struct stat& info)
     return true;
 }
 
+// A folder one making made, in the folder held before it.
+struct MadeFolder {
+    FileDescriptor in;
+    std::string name;
+    struct stat info;
+};
+
 // Makes the folder `name` in `folderFd`, the `at`th of a path, or opens the
 // one somebody made there first (`made` false): see PathWalk::MakeAt.
 FileDescriptor MakeIn(int folderFd, const std::string& name, size_t at, bool& made, struct stat& info,
@@ -179,6 +192,16 @@ FileDescriptor MakeIn(int folderFd, const std::string& name, size_t at, bool& ma
         Halt(stop, PathWalk::Stop::eUnmade, at, errno, refusal, "cannot make the folder " + std::string(name));
         return FileDescriptor();
     }
+    // What was made, for a refusal below to take back: whatever has the name
+    // by the time it is opened may be another's.
+    struct stat madeInfo {};
+    const bool known =
+        made && ::fstatat(folderFd, name.c_str(), &madeInfo, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(madeInfo.st_mode);
+    const auto refused = [&]() {
+        if (known)
+            PathWalk::TakeBack(folderFd, name, madeInfo);
+        return FileDescriptor();
+    };
     // Opened for reading, as the folder a caller then uses; one this user may
     // not read is only held: one that somebody else made first, to be judged,
     // or one made here whose owner's bits the umask took, to be given its mode.
@@ -188,13 +211,14 @@ FileDescriptor MakeIn(int folderFd, const std::string& name, size_t at, bool& ma
     if (!fd.IsOpen()) {
         if (made && stop.reason == PathWalk::Stop::eUnopened)
             Halt(stop, PathWalk::Stop::eUnmade, at, stop.error, refusal, "cannot make the folder " + std::string(name));
-        return fd;
+        return refused();
     }
     if (made && (info.st_mode & 07777) != PathWalk::c_madeMode) {
         if (!GiveMadeMode(fd, info)) {
             Halt(stop, PathWalk::Stop::eModeUnset, at, errno, refusal,
                  "cannot give the folder " + std::string(name) + " its mode");
-            return FileDescriptor();
+            fd.Reset();
+            return refused();
         }
     }
     return fd;
@@ -209,6 +233,18 @@ FileDescriptor PathWalk::MakeAt(int folderFd, const std::string& name, bool& mad
     if (fd.IsOpen())
         stop = Stop();
     return fd;
+}
+
+void PathWalk::TakeBack(int folderFd, const std::string& name, const struct stat& made)
+{
+    // Only root or this user could swap the entry between the look and the
+    // removal: the folder holding it keeps its entries.
+    const int saved = errno;
+    struct stat now;
+    if (::fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(now.st_mode) &&
+        now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+        ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+    errno = saved;
 }
 
 bool PathWalk::IsTrustedOwner(uid_t uid) { return uid == c_rootUid || uid == ActAsUser::FileUser(); }
@@ -275,19 +311,27 @@ FileDescriptor PathWalk::Make(const std::vector<std::string>& parts, size_t coun
     const bool missing = stop.reason == Stop::eUnopened && stop.error == ENOENT && stop.at == reached;
     if (stop.reason != Stop::eNone && !(parents && missing))
         return FileDescriptor();
+    // A refusal part way leaves the tree as it was: what this call made goes,
+    // deepest first, each through the folder held before it.
+    std::vector<MadeFolder> madeHere;
+    const auto refused = [&madeHere]() {
+        for (auto folder = madeHere.rbegin(); folder != madeHere.rend(); ++folder)
+            TakeBack(folder->in.Get(), folder->name, folder->info);
+        return FileDescriptor();
+    };
     for (size_t i = reached; i < count; ++i) {
         // Nobody else may swap what is made here for something of theirs.
         if (!KeepsEntries(info)) {
             Halt(stop, Stop::eOpenHolder, i, EPERM, refusal,
                  "the folder " + (i == 0 ? std::string("/") : parts[i - 1]) + " is open to other users");
             stop.mode = info.st_mode;
-            return FileDescriptor();
+            return refused();
         }
         bool made = false;
         struct stat entry;
         FileDescriptor next = MakeIn(fd.Get(), parts[i], i, made, entry, stop, refusal);
         if (!next.IsOpen())
-            return FileDescriptor();
+            return refused();
         const bool last = i + 1 == count;
         if (!made && !last) {
             // Somebody else's made meanwhile is taken as the walk takes one.
@@ -295,14 +339,19 @@ FileDescriptor PathWalk::Make(const std::vector<std::string>& parts, size_t coun
                 Halt(stop, Stop::eOtherOwner, i, EPERM, refusal,
                      "the folder " + std::string(parts[i]) + " is owned by another user");
                 stop.owner = entry.st_uid;
-                return FileDescriptor();
+                return refused();
             }
             if (!KeepsEntries(entry)) {
                 Halt(stop, Stop::eOpenFolder, i, EPERM, refusal,
                      "the folder " + std::string(parts[i]) + " is open to other users");
                 stop.mode = entry.st_mode;
-                return FileDescriptor();
+                return refused();
             }
+        }
+        if (made) {
+            madeHere.push_back(MadeFolder{std::move(fd), parts[i], entry});
+            if (MadeHook())
+                MadeHook()(madeHere.back().in.Get(), parts[i]);
         }
         fd = std::move(next);
         info = entry;
@@ -360,3 +409,5 @@ FileDescriptor PathWalk::OpenAt(int folderFd, const std::string& name, int flags
 }
 
 void PathWalk::SetBetweenLookAndOpen(BetweenLookAndOpen hook) { Hook() = std::move(hook); }
+
+void PathWalk::SetAfterMaking(AfterMaking hook) { MadeHook() = std::move(hook); }

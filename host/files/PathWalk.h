@@ -83,13 +83,24 @@ public:
     // folder makes nothing elsewhere. A folder that is to hold one made here
     // must keep its entries (KeepsEntries); one somebody else made meanwhile
     // is taken on the way as the walk takes a folder. The last, found or
-    // made, is the caller's to judge.
+    // made, is the caller's to judge. A refusal leaves the tree as it was:
+    // what this call made goes, deepest first, each through the folder held
+    // before it and only while its name still reaches the folder made there
+    // and that folder is empty, so that a folder somebody else made, put in
+    // its place or put something into meanwhile stays, with those that hold it.
     static FileDescriptor Make(const std::vector<std::string>& parts, size_t count, bool parents, Stop& stop,
                                std::string& refusal);
     // The folder `name` in the held folder `folderFd`, made there as Make
     // makes one (`made`) or, where somebody made it first, opened without
-    // following a link for the caller to judge.
+    // following a link for the caller to judge. A refusal after it made the
+    // folder takes it back as Make does.
     static FileDescriptor MakeAt(int folderFd, const std::string& name, bool& made, Stop& stop, std::string& refusal);
+    // Takes back the folder `name` in the held folder `folderFd` that a making
+    // made (`made`, its status), for a caller that makes folders one at a time
+    // and is refused part way: only while the name still reaches that folder
+    // and it is empty, so that whatever somebody else put in its place or
+    // into it stays. errno is kept.
+    static void TakeBack(int folderFd, const std::string& name, const struct stat& made);
     static constexpr mode_t c_madeMode = 0700;
 
     // The rules eTrustedFolders walks by, for a caller that judges a folder
@@ -126,4 +137,10 @@ public:
     // tests, which swap files in there.
     typedef std::function<void(int folderFd, const std::string& name, int heldFd)> BetweenLookAndOpen;
     static void SetBetweenLookAndOpen(BetweenLookAndOpen hook);
+
+    // Runs each time Make made a folder, given the folder it made it in and
+    // its name, before it goes on. Empty but in tests, which change the tree
+    // there as another party would meanwhile.
+    typedef std::function<void(int folderFd, const std::string& name)> AfterMaking;
+    static void SetAfterMaking(AfterMaking hook);
 };

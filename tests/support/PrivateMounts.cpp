@@ -58,3 +58,11 @@ bool PrivateMounts::MountSmallDevice(const std::string& folder, size_t bytes, st
     return OwnNamespace(why) && (::mount(c_emptyType, folder.c_str(), c_emptyType, 0, options.c_str()) == 0 ||
                                  Failed(why, "cannot mount a small device"));
 }
+
+bool PrivateMounts::MountFewEntries(const std::string& folder, size_t entries, std::string& why)
+{
+    // The root takes one of the file system's entries too.
+    const std::string options = "nr_inodes=" + std::to_string(entries + 1) + ",mode=0700";
+    return OwnNamespace(why) && (::mount(c_emptyType, folder.c_str(), c_emptyType, 0, options.c_str()) == 0 ||
+                                 Failed(why, "cannot mount a device of few entries"));
+}

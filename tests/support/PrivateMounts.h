@@ -19,4 +19,8 @@ public:
     // Mounts an empty owner-only file system of `bytes` at `folder`: a write
     // that would fill it past that fails part way, as on a full device.
     static bool MountSmallDevice(const std::string& folder, size_t bytes, std::string& why);
+    // Mounts an empty owner-only file system at `folder` that takes `entries`
+    // files and folders besides its root: making one more fails part way
+    // with ENOSPC, as on a full device, however small each is.
+    static bool MountFewEntries(const std::string& folder, size_t entries, std::string& why);
 };

@@ -24,6 +24,7 @@
 #include "host/files/NamedPath.h"
 #include "host/files/PathWalk.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateMounts.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/TestOracleUser.h"
 #include "tests/support/WaitingFifoWriter.h"
@@ -42,6 +43,8 @@ const std::chrono::milliseconds c_readLimit{5000};
 const int c_readExit = 0;
 const int c_refusedExit = 1;
 const int c_otherExit = 2;
+// A child that could not set the host up as a case needs it (a mount).
+const int c_unmountedExit = 3;
 
 // The process's umask while it lives.
 class MakeUmask {
@@ -102,6 +105,46 @@ public:
     ~BetweenLookAndOpen() { PathWalk::SetBetweenLookAndOpen(nullptr); }
 };
 
+// Sets Make's hook for one case and clears it again.
+class MakingHook {
+public:
+    explicit MakingHook(PathWalk::AfterMaking hook) { PathWalk::SetAfterMaking(std::move(hook)); }
+    ~MakingHook() { PathWalk::SetAfterMaking(nullptr); }
+    MakingHook(const MakingHook&) = delete;
+    MakingHook& operator=(const MakingHook&) = delete;
+};
+
+// The entries of `names` (each followed by a space), each with `base` and a
+// slash before it, as TreeBelow names them.
+std::set<std::string> EntriesNamed(const std::string& names)
+{
+    std::set<std::string> entries;
+    std::istringstream words(names);
+    for (std::string name; words >> name;)
+        entries.insert("/" + name);
+    return entries;
+}
+
+// What a making left beside what was there before (`before`), where nothing
+// that was there may have changed: the names of the entries it added, or a
+// line naming one that changed or went.
+std::set<std::string> AddedTo(const std::map<std::string, std::string>& before,
+                              const std::map<std::string, std::string>& after)
+{
+    std::set<std::string> added;
+    for (const auto& entry : after)
+        if (!before.count(entry.first))
+            added.insert(entry.first);
+    for (const auto& entry : before) {
+        const auto now = after.find(entry.first);
+        if (now == after.end())
+            added.insert("gone: " + entry.first);
+        else if (now->second != entry.second)
+            added.insert("changed: " + entry.first);
+    }
+    return added;
+}
+
 class PathWalkTest : public SimFixture {
 protected:
     void SetUp() override
@@ -114,6 +157,7 @@ protected:
     void TearDown() override
     {
         PathWalk::SetBetweenLookAndOpen(nullptr);
+        PathWalk::SetAfterMaking(nullptr);
         SimFixture::TearDown();
     }
 
@@ -510,6 +554,258 @@ TEST_F(PathWalkTest, MakesAMissingFolderForThisUserAlone)
             }
         }
     }
+}
+
+// Make with parents refused part way leaves the tree as it was: the folders
+// it made go, deepest first, through the folders it holds, and whatever it
+// did not make stays. So does a folder it made that somebody put something
+// into or made another folder in meanwhile, with the folders that hold it;
+// one somebody put in the place of one it made stays too, and the one it
+// made stays wherever it was moved.
+TEST_F(PathWalkTest, AMakingRefusedPartWayTakesBackWhatItMade)
+{
+    typedef PathWalk::Stop S;
+    const std::string tooLong(NAME_MAX + 1, 'n');
+    const uid_t testUser = TestOracleUser::Uid();
+    // What another party does meanwhile, below the case's folder, once Make
+    // made the folder of that name.
+    typedef std::function<void(const std::string& base)> Meanwhile;
+    const struct {
+        const char* made;
+        Meanwhile act;
+    } none = {"", nullptr};
+    const int otherOwner = 1;    // needs a folder of another user (root alone can give one)
+    const int actingAsUser = 2;  // made while the thread acts as the test user
+    const struct {
+        const char* what;
+        const char* before;  // the folders there before, below the case's folder, each followed by a space
+        std::string path;    // made, below the case's folder
+        decltype(none) meanwhile;
+        int how;
+        S::Reason reason;
+        const char* at;  // the component it stopped at
+        int error;
+        uid_t owner;
+        mode_t mode;
+        const char* left;  // what it leaves beside what was there, each followed by a space
+    } cases[] = {
+        {"a name too long, one folder made before it", "", "B/" + tooLong, none, 0, S::eUnmade, tooLong.c_str(),
+         ENAMETOOLONG, 0, 0, ""},
+        {"a name too long, two folders made before it", "", "B/a/" + tooLong, none, 0, S::eUnmade, tooLong.c_str(),
+         ENAMETOOLONG, 0, 0, ""},
+        {"a name too long, three folders made before it", "", "B/a/b/" + tooLong, none, 0, S::eUnmade, tooLong.c_str(),
+         ENAMETOOLONG, 0, 0, ""},
+        {"a folder there before", "B ", "B/a/b/" + tooLong, none, 0, S::eUnmade, tooLong.c_str(), ENAMETOOLONG, 0, 0,
+         ""},
+        {"another user's folder made meanwhile on the way",
+         "",
+         "B/a/c",
+         {"B", [](const std::string& base) { ASSERT_TRUE(TestOracleUser::MakeFolder(base + "/B/a", 0755)); }},
+         otherOwner,
+         S::eOtherOwner,
+         "a",
+         EPERM,
+         testUser,
+         0,
+         "B B/a "},
+        {"a folder made open to others meanwhile on the way",
+         "",
+         "B/a/c",
+         {"B",
+          [](const std::string& base) {
+              ASSERT_EQ(::mkdir((base + "/B/a").c_str(), 0700), 0);
+              ASSERT_EQ(::chmod((base + "/B/a").c_str(), 0777), 0);
+          }},
+         0,
+         S::eOpenFolder,
+         "a",
+         EPERM,
+         0,
+         0777,
+         "B B/a "},
+        {"a file put into a made folder meanwhile",
+         "",
+         "B/a/b/" + tooLong,
+         {"a", [](const std::string& base) { std::ofstream(base + "/B/a/put") << c_judged; }},
+         0,
+         S::eUnmade,
+         tooLong.c_str(),
+         ENAMETOOLONG,
+         0,
+         0,
+         "B B/a B/a/put "},
+        {"a made folder moved away and another put in its place",
+         "",
+         "B/a/b/" + tooLong,
+         {"a",
+          [](const std::string& base) {
+              ASSERT_EQ(::rename((base + "/B/a").c_str(), (base + "/B/moved").c_str()), 0);
+              ASSERT_EQ(::mkdir((base + "/B/a").c_str(), 0700), 0);
+          }},
+         0,
+         S::eUnmade,
+         tooLong.c_str(),
+         ENAMETOOLONG,
+         0,
+         0,
+         "B B/a B/moved "},
+        {"the right to make in a made folder taken away",
+         "",
+         "B/a/b",
+         {"B", [](const std::string& base) { ASSERT_EQ(::chmod((base + "/B").c_str(), 0500), 0); }},
+         otherOwner | actingAsUser,
+         S::eUnmade,
+         "a",
+         EACCES,
+         0,
+         0,
+         ""},
+    };
+    const bool privileged = TestOracleUser::Privileged();
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.how & otherOwner) && !privileged)
+            continue;
+        const bool acting = c.how & actingAsUser;
+        const std::string base = TempDir() + "/refused" + std::to_string(++runs);
+        if (acting) {
+            ASSERT_TRUE(TestOracleUser::LetThrough(TempDir()));
+            ASSERT_TRUE(TestOracleUser::MakeFolder(base, 0700));
+        } else {
+            ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+        }
+        for (const std::string& folder : EntriesNamed(c.before))
+            ASSERT_EQ(::mkdir((base + folder).c_str(), 0700), 0);
+        const std::map<std::string, std::string> before = TreeBelow(base);
+        const std::vector<std::string> parts = PathWalk::Components(base + "/" + c.path);
+        bool met = false;
+        const MakingHook hook([&](int, const std::string& name) {
+            if (c.meanwhile.act && name == c.meanwhile.made && !met) {
+                met = true;
+                c.meanwhile.act(base);
+            }
+        });
+        PathWalk::Stop stop = StaleStop(parts, testUser);
+        std::string refusal;
+        FileDescriptor fd;
+        int error = 0;
+        {
+            ActAsUser user;
+            if (acting) {
+                ASSERT_TRUE(user.Take(TestOracleUser::Name(), refusal)) << refusal;
+            }
+            errno = 0;
+            fd = PathWalk::Make(parts, parts.size(), true, stop, refusal);
+            error = errno;
+        }
+        EXPECT_EQ(met, c.meanwhile.act != nullptr);
+        EXPECT_FALSE(fd.IsOpen());
+        EXPECT_EQ(error, c.error) << refusal;
+        EXPECT_EQ(stop.reason, c.reason) << refusal;
+        EXPECT_EQ(stop.at, ComponentIndex(parts, c.at));
+        EXPECT_EQ(stop.error, c.error);
+        EXPECT_EQ(stop.owner, c.owner);
+        EXPECT_EQ(stop.mode & 07777, c.mode);
+        EXPECT_EQ(AddedTo(before, TreeBelow(base)), EntriesNamed(c.left));
+    }
+}
+
+// A device that has no room for the next folder refuses the making there
+// with ENOSPC, whichever folder of the way that is, and the folders made
+// before it go: the device holds what it held before, the folder that was
+// there before among it. On a host that lets no test mount one, skipped.
+TEST_F(PathWalkTest, AMakingThatFillsTheDeviceTakesBackWhatItMade)
+{
+    const char* const way[] = {"a", "b", "c", "d"};
+    for (size_t made = 1; made < sizeof(way) / sizeof(way[0]); ++made) {
+        SCOPED_TRACE(std::to_string(made) + " made before the device is full");
+        const std::string device = TempDir() + "/device" + std::to_string(made);
+        ASSERT_EQ(::mkdir(device.c_str(), 0700), 0);
+        const ChildResult result = RunInChild([&](ChildChannel& out) {
+            std::string why;
+            // The folder there before takes one entry.
+            if (!PrivateMounts::MountFewEntries(device, made + 1, why)) {
+                out.Say(why);
+                return c_unmountedExit;
+            }
+            if (::mkdir((device + "/B").c_str(), 0700) != 0)
+                return c_otherExit;
+            std::string path = device + "/B";
+            for (const char* name : way)
+                path += std::string("/") + name;
+            const std::map<std::string, std::string> before = TreeBelow(device);
+            const std::vector<std::string> parts = PathWalk::Components(path);
+            PathWalk::Stop stop;
+            std::string refusal;
+            const FileDescriptor fd = PathWalk::Make(parts, parts.size(), true, stop, refusal);
+            std::string wrong;
+            if (fd.IsOpen())
+                wrong += "made; ";
+            if (stop.reason != PathWalk::Stop::eUnmade || stop.error != ENOSPC ||
+                stop.at != ComponentIndex(parts, way[made]))
+                wrong += "stopped otherwise: " + refusal + " at " + std::to_string(stop.at) + "; ";
+            for (const std::string& entry : AddedTo(before, TreeBelow(device)))
+                wrong += "left " + entry + "; ";
+            out.Say(wrong);
+            return wrong.empty() ? c_readExit : c_refusedExit;
+        });
+        if (result.exited && result.exitCode == c_unmountedExit)
+            GTEST_SKIP() << "the host lets no test mount a small device: " << result.output;
+        EXPECT_TRUE(result.Succeeded()) << result.output;
+    }
+}
+
+// A folder made but then refused, by Make with parents or by MakeAt, because
+// it cannot be given its mode (umask 0777 acting as a user, with no process
+// table to reach the held folder through) is taken back. On a host that lets
+// no test hide the process table, or act as another user, skipped.
+TEST_F(PathWalkTest, AFolderMadeButLeftWithoutItsModeIsTakenBack)
+{
+    if (!TestOracleUser::Privileged())
+        GTEST_SKIP() << "only root acts as another user, whose rights the umask can take away";
+    const std::string base = TempDir() + "/unmoded";
+    ASSERT_TRUE(TestOracleUser::LetThrough(TempDir()));
+    ASSERT_TRUE(TestOracleUser::MakeFolder(base, 0700));
+    const ChildResult result = RunInChild([&](ChildChannel& out) {
+        std::string why;
+        if (!PrivateMounts::HideProc(why)) {
+            out.Say(why);
+            return c_unmountedExit;
+        }
+        const std::map<std::string, std::string> before = TreeBelow(base);
+        const FileDescriptor held(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::vector<std::string> parts = PathWalk::Components(base + "/B/a");
+        std::string wrong;
+        for (const bool inHeld : {false, true}) {
+            const std::string which = inHeld ? "MakeAt: " : "Make: ";
+            PathWalk::Stop stop;
+            std::string refusal;
+            bool made = false;
+            FileDescriptor fd;
+            {
+                ActAsUser user;
+                if (!user.Take(TestOracleUser::Name(), refusal)) {
+                    out.Say(refusal);
+                    return c_otherExit;
+                }
+                const MakeUmask umask(0777);
+                fd = inHeld ? PathWalk::MakeAt(held.Get(), "B", made, stop, refusal)
+                            : PathWalk::Make(parts, parts.size(), true, stop, refusal);
+            }
+            if (fd.IsOpen())
+                wrong += which + "made; ";
+            if (stop.reason != PathWalk::Stop::eModeUnset || stop.at != (inHeld ? 0u : ComponentIndex(parts, "B")))
+                wrong += which + "stopped otherwise: " + refusal + "; ";
+            for (const std::string& entry : AddedTo(before, TreeBelow(base)))
+                wrong += which + "left " + entry + "; ";
+        }
+        out.Say(wrong);
+        return wrong.empty() ? c_readExit : c_refusedExit;
+    });
+    if (result.exited && result.exitCode == c_unmountedExit)
+        GTEST_SKIP() << "the host lets no test hide the process table: " << result.output;
+    EXPECT_TRUE(result.Succeeded()) << result.output;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 
 #include "tests/support/SimFixture.h"
@@ -118,6 +119,17 @@ TEST_F(CXqFileTest, DirectoriesWithAndWithoutParents)
     EXPECT_TRUE(CXqDirectory::Create(filePath, true).IsError());
     EXPECT_TRUE(CXqDirectory::Create(filePath + "/sub", true).IsError());
     EXPECT_FALSE(IsDirectory(filePath));
+}
+
+// A folder whose making with its parents is refused part way (a name longer
+// than a folder takes), as the job-results and OSC-cache folders are made,
+// leaves none of the parents it made.
+TEST_F(CXqFileTest, ADirectoryRefusedPartWayLeavesNoParentMade)
+{
+    const std::string tooLong(NAME_MAX + 1, 'n');
+    EXPECT_TRUE(CXqDirectory::Create(TempDir() + "/x/y/" + tooLong + "/z", true).IsError());
+    struct stat st {};
+    EXPECT_NE(::lstat((TempDir() + "/x").c_str(), &st), 0) << "a parent made on the way is left";
 }
 
 // A folder is made in the one before it, never through a link, and gets
