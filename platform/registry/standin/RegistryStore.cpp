@@ -143,7 +143,8 @@ private:
 // The folder of `view` below the held root, open for calls relative to it:
 // the root itself, or its subfolders (made owner-only for `make`,
 // PathWalk::MakeAt), never reached through a link. `owned` keeps a subfolder
-// open. -1, with errno, when it cannot be opened.
+// open. -1, with errno, when it cannot be opened; the folders made on the
+// way are then taken back.
 int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
 {
     const std::string instance = view.instance && *view.instance ? FileComponent(view.instance) : std::string();
@@ -155,18 +156,28 @@ int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
     }
     if (view.serverView)
         parts[count++] = c_serverDir;
+    // Each subfolder reached, which holds the next, and those made here.
+    FileDescriptor way[3];
+    struct stat made[3] = {};
+    bool madeHere[3] = {false, false, false};
     int fd = rootFd;
     for (size_t i = 0; i < count; ++i) {
-        bool made = false;
         PathWalk::Stop stop;
         std::string refusal;
-        const int next = make ? PathWalk::MakeAt(fd, parts[i], made, stop, refusal).Release()
-                              : ::openat(fd, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0)
+        way[i] = make ? PathWalk::MakeAt(fd, parts[i], madeHere[i], stop, refusal)
+                      : FileDescriptor(::openat(fd, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!way[i].IsOpen()) {
+            for (size_t back = i; back-- > 0;)
+                if (madeHere[back])
+                    PathWalk::TakeBack(back == 0 ? rootFd : way[back - 1].Get(), parts[back], made[back]);
             return -1;
-        owned.reset(next);
-        fd = next;
+        }
+        if (madeHere[i] && ::fstat(way[i].Get(), &made[i]) != 0)
+            madeHere[i] = false;
+        fd = way[i].Get();
     }
+    if (count > 0)
+        owned.reset(way[count - 1].Release());
     return fd;
 }
 

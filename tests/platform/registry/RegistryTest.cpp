@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
@@ -478,6 +479,31 @@ TEST_F(RegistryTest, MissingRootIsMadeThroughNoLink)
         EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
         EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
     }
+}
+
+// A root, or a view's folder below it, whose making is refused part way (a
+// name longer than a folder takes) leaves no folder made on its way: the
+// write fails and the tree is as it was.
+TEST_F(RegistryTest, AFolderRefusedPartWayLeavesNoneMadeOnItsWay)
+{
+    const std::string tooLong(NAME_MAX + 1, 'n');
+    const std::string base = TempDir() + "/refusedRoot";
+    ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+    ::setenv("ORA_REGISTRY_ROOT", (base + "/a/b/" + tooLong + "/registry").c_str(), 1);
+    EXPECT_FALSE(SetRegString("~OracleAgent", "sValue", "v"));
+    EXPECT_TRUE(std::filesystem::is_empty(base)) << "a folder made on the way to the root is left";
+
+    ::setenv("ORA_REGISTRY_ROOT", RegistryRoot().c_str(), 1);
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sHere", "1"));
+    std::vector<std::string> before = FilesInRoot();
+    std::sort(before.begin(), before.end());
+    RegistryView instance;
+    const std::string longInstance(NAME_MAX + 1, 'i');
+    instance.instance = longInstance.c_str();
+    EXPECT_FALSE(RegistryStore::Write("OracleAgent", "sValue", "v", instance));
+    std::vector<std::string> after = FilesInRoot();
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "the instances' folder made on the way is left";
 }
 
 // The registry's folders and files get their modes whatever the umask: a
