@@ -54,6 +54,12 @@
 // destructor, never under a thread that is using it: a failed receive only
 // shuts the connection down.
 //
+// A session belongs to the process that made it. A child forked meanwhile
+// holds a copy that shares the connection and the listening socket: when the
+// copy ends (Reset, its destructor) it closes the child's descriptors and no
+// more, neither shutting the connection down nor removing the socket file,
+// which are the parent's still.
+//
 // A post-message session goes to the simulated Varnhub server: its sends are
 // recorded in the simulation, its receives find nothing. A remote-command
 // session records the request, and its next receive answers as the simulated
@@ -274,6 +280,8 @@ struct CKyNetwork::Impl {
     // the owner's to close.
     void ShutDown();
     void StopListening();
+    // What Reset does in a forked child to a copy of its parent's sessions.
+    void LetGoOfParents();
     void Adopt(int fd, pid_t peerPid, uid_t peerUid, std::vector<unsigned char> leftover, const std::string& service);
     // 1 a pending connection completed its attach into `peer`, 0 not yet, -1 dropped.
     int AdvancePending(Pending& pending, CKyNetwork* peer);
@@ -303,12 +311,13 @@ struct CKyNetwork::Impl {
     bool m_remoteCommandAnswered;
     bool m_attachPending;
     uint64_t m_sequence;
+    pid_t m_owner;  // the process whose sessions these are
 };
 
 CKyNetwork::Impl::Impl()
     : m_fd(-1), m_shut(false), m_peerPid(0), m_peerUid(0), m_inStart(0), m_inEnd(0), m_listenFd(-1), m_listenDev(0),
       m_listenIno(0), m_post(false), m_remoteCommand(false), m_remoteCommandAnswered(false), m_attachPending(false),
-      m_sequence(0)
+      m_sequence(0), m_owner(::getpid())
 {}
 
 void CKyNetwork::Impl::ShutDown()
@@ -358,8 +367,40 @@ void CKyNetwork::Impl::StopListening()
     m_listenPath.clear();
 }
 
+void CKyNetwork::Impl::LetGoOfParents()
+{
+    // No lock is taken: a thread of the parent may have held one at the fork,
+    // and nobody in the child gives it back. The child has this thread alone.
+    const int fd = m_fd.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+    for (Pending& pending : m_pending)
+        ::close(pending.fd);
+    m_pending.clear();
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    m_listenFd = -1;
+    m_listenPath.clear();
+    m_shut = false;
+    m_peerPid = 0;
+    m_peerUid = 0;
+    m_inStart = 0;
+    m_inEnd = 0;
+    m_attachPending = false;
+    m_service.clear();
+    m_post = false;
+    m_remoteCommand = false;
+    m_remoteCommandAnswered = false;
+    // What the child makes through it from now on is its own.
+    m_owner = ::getpid();
+}
+
 void CKyNetwork::Impl::Reset()
 {
+    if (m_owner != ::getpid()) {
+        LetGoOfParents();
+        return;
+    }
     CloseConnection();
     std::scoped_lock lock(m_sendMutex, m_recvMutex);
     StopListening();

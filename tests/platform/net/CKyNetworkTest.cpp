@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -575,6 +576,64 @@ TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
     const int afterReset = fstat(clientFd, &held);
     const int why = errno;
     EXPECT_TRUE(afterReset != 0 && why == EBADF) << "Reset left descriptor " << clientFd << " open";
+}
+
+// A child forked while the parent listens and holds a connection gets
+// copies of its sessions, and sooner or later ends them (any return or
+// unwinding there): however its copies end, the parent's listener keeps its
+// socket file and serves the next peer, and the parent's connection still
+// carries messages both ways.
+TEST_F(CKyNetworkTest, AForkedChildsCopiesLeaveTheParentsSessionsAlone)
+{
+    typedef std::unique_ptr<CKyNetwork> Session;
+    const struct {
+        const char* what;
+        std::function<void(Session& copy)> end;
+    } cases[] = {
+        {"destroyed", [](Session& copy) { copy.reset(); }},
+        {"reset", [](Session& copy) { copy->Reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* service = "forked";
+        Session listener(new CKyNetwork), server(new CKyNetwork), client(new CKyNetwork);
+        ASSERT_FALSE(listener->Listen(service, CSessionPort(), 0).IsError());
+        CXqError attach;
+        std::thread peer([&] { attach = client->Attach_RemoteService("host1", service, nullptr, 5); });
+        ASSERT_FALSE(listener->Accept(server.get(), 5).IsError());
+        ASSERT_FALSE(server->ReplyAttach(5).IsError());
+        peer.join();
+        ASSERT_FALSE(attach.IsError()) << attach.AsString();
+        struct stat published {};
+        ASSERT_EQ(::lstat(kynet::ServicePath(service).c_str(), &published), 0);
+
+        const ChildResult child = RunInChild([&](ChildChannel&) {
+            for (Session* copy : {&listener, &server, &client})
+                c.end(*copy);
+            return 0;
+        });
+        EXPECT_TRUE(child.Succeeded()) << child.output;
+
+        struct stat now {};
+        const bool kept = ::lstat(kynet::ServicePath(service).c_str(), &now) == 0;
+        EXPECT_TRUE(kept) << "the listener's socket file is gone";
+        EXPECT_TRUE(kept && SameFile(now, published));
+        OraStopThreadInfo stopInfo{1, 2};
+        kysDatabuf_v2 out;
+        out.setExternalBuffer(&stopInfo, sizeof(stopInfo));
+        for (CKyNetwork* from : {client.get(), server.get()}) {
+            CKyNetwork* to = from == client.get() ? server.get() : client.get();
+            EXPECT_FALSE(from->SendXDRMessage(ORA_MSG_STOP_THREAD, out, 0, 5).IsError());
+            const CXqError received = ReceiveOne(*to, 5);
+            EXPECT_FALSE(received.IsError()) << received.AsString();
+        }
+        CKyNetwork next, nextServer;
+        std::thread nextPeer([&] { attach = next.Attach_RemoteService("host1", service, nullptr, 5); });
+        EXPECT_FALSE(listener->Accept(&nextServer, 5).IsError());
+        EXPECT_FALSE(nextServer.ReplyAttach(5).IsError());
+        nextPeer.join();
+        EXPECT_FALSE(attach.IsError()) << attach.AsString();
+    }
 }
 
 TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
