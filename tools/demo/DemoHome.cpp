@@ -75,12 +75,19 @@ void Record(int folderFd, const std::string& name, int fd, HeldFolders& held)
 // took: a folder left without its owner's bits (umask 0700) opens for root
 // only, so it gets its mode through a hold that needs no rights on it. An
 // empty descriptor with errno set when it cannot be made or opened; `made`
-// tells whether this call made it, and so left it to be taken back.
-FileDescriptor MakeOwnFolder(int folderFd, const char* name, bool& made)
+// tells whether this call made it, and so left it to be taken back, and
+// `identity` which folder it made (all zero, which no folder matches, where
+// that is not known).
+FileDescriptor MakeOwnFolder(int folderFd, const char* name, bool& made, struct stat& identity)
 {
+    identity = {};
     made = ::mkdirat(folderFd, name, c_folderMode) == 0;
     if (!made)
         return FileDescriptor();
+    const int error = errno;
+    if (::fstatat(folderFd, name, &identity, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(identity.st_mode))
+        identity = {};
+    errno = error;
     const FileDescriptor held(::openat(folderFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat madeInfo {};
     if (!held.IsOpen() || ::fstat(held.Get(), &madeInfo) != 0)
@@ -166,7 +173,8 @@ std::string JudgeFolder(const FileDescriptor& fd, const std::string& dir)
 // there must be one nobody else could change, and hold entries only its
 // owner could rename (closed to others' writes, or sticky), so that what is
 // made in it stays on the way; else nothing is made. The first folder made
-// is noted in `held`.
+// is noted in `held`. A refusal part way takes back the folders it made, and
+// nothing else.
 FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& refusal, HeldFolders& held)
 {
     size_t there = parts.size();
@@ -195,20 +203,38 @@ FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& re
     }
     const FileDescriptor holderFd = std::move(reached);
     FileDescriptor parent(::dup(holderFd.Get()));
+    // What this walk made, each in the folder held before it.
+    struct MadeOnTheWay {
+        FileDescriptor in;
+        std::string name;
+        struct stat identity;
+    };
+    std::vector<MadeOnTheWay> way;
+    std::string path;
+    for (size_t i = 0; i < there; ++i)
+        path += "/" + parts[i];
     for (size_t i = there; i < parts.size(); ++i) {
         bool madeHere = false;
-        FileDescriptor made = MakeOwnFolder(parent.Get(), parts[i].c_str(), madeHere);
+        struct stat identity {};
+        FileDescriptor made = MakeOwnFolder(parent.Get(), parts[i].c_str(), madeHere, identity);
         if (!made.IsOpen()) {
             refusal = "cannot make folder " + parts[i] + ": " + std::strerror(errno);
-            // Nothing made here is left behind; what another made stays.
-            if (i > there || madeHere)
-                RemoveTreeAt(holderFd.Get(), parts[there].c_str());
+            // Nothing made here is left behind, deepest first; what another
+            // made, or put into a folder made here, stays with its folders.
+            if (madeHere)
+                PathWalk::TakeBack(parent.Get(), parts[i], identity);
+            for (auto entry = way.rbegin(); entry != way.rend(); ++entry)
+                PathWalk::TakeBack(entry->in.Get(), entry->name, entry->identity);
             if (i > there)
                 held.made.pop_back();
             return FileDescriptor();
         }
         if (i == there)
             Record(holderFd.Get(), parts[i], made.Get(), held);
+        way.push_back(MadeOnTheWay{std::move(parent), parts[i], identity});
+        path += "/" + parts[i];
+        if (WayHook())
+            WayHook()(path);
         parent = std::move(made);
     }
     return PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
@@ -285,11 +311,12 @@ std::string Prepare(const std::string& root, bool empty, bool withLog, HeldFolde
         const char* name = c_folders[i].second + 1;
         const std::string dir = ShownText::Of(under + c_folders[i].second).str();
         bool madeHere = false;
-        folders[i] = MakeOwnFolder(home, name, madeHere);
+        struct stat identity {};
+        folders[i] = MakeOwnFolder(home, name, madeHere, identity);
         if (!folders[i].IsOpen()) {
             const std::string why = std::strerror(errno);
             if (madeHere)
-                RemoveTreeAt(home, name);
+                PathWalk::TakeBack(home, name, identity);
             return Refused("cannot make folder " + dir + ": " + why, held);
         }
         Record(home, name, folders[i].Get(), held);
@@ -318,6 +345,12 @@ std::string Prepare(const std::string& root, bool empty, bool withLog, HeldFolde
 BetweenCheckAndUse& CheckHook()
 {
     static BetweenCheckAndUse hook;
+    return hook;
+}
+
+AfterMakingOnTheWay& WayHook()
+{
+    static AfterMakingOnTheWay hook;
     return hook;
 }
 
@@ -367,7 +400,8 @@ std::string MakePrivateFolder(const std::string& base, std::string& path, HeldFo
         for (size_t i = 0; i < c_privateRandom; ++i)
             name += c_letters[pick(random)];
         bool made = false;
-        const FileDescriptor fd = MakeOwnFolder(place.Get(), name.c_str(), made);
+        struct stat identity {};
+        const FileDescriptor fd = MakeOwnFolder(place.Get(), name.c_str(), made, identity);
         if (fd.IsOpen()) {
             Record(place.Get(), name, fd.Get(), held);
             path = under + "/" + name;
@@ -375,7 +409,7 @@ std::string MakePrivateFolder(const std::string& base, std::string& path, HeldFo
         }
         const int error = errno;
         if (made)
-            RemoveTreeAt(place.Get(), name.c_str());
+            PathWalk::TakeBack(place.Get(), name, identity);
         if (made || error != EEXIST)
             return "cannot make a private folder there: " + std::string(std::strerror(error));
     }

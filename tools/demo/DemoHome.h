@@ -55,6 +55,11 @@ size_t MaxHomeLength();
 typedef std::function<void(const std::string& root)> BetweenCheckAndUse;
 BetweenCheckAndUse& CheckHook();
 
+// Runs after each folder made on the way to the home, given its path. Empty
+// but in tests, which change the tree there as another party would meanwhile.
+typedef std::function<void(const std::string& made)> AfterMakingOnTheWay;
+AfterMakingOnTheWay& WayHook();
+
 // Makes the folders under `root` and points the stand-ins at them. Every
 // folder from "/" to `root` must be a real folder (no link) of root or this
 // user that nobody else can write to (a sticky one aside), and `root` itself

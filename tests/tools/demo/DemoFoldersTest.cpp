@@ -27,6 +27,7 @@ protected:
     void TearDown() override
     {
         demoagent::CheckHook() = nullptr;
+        demoagent::WayHook() = nullptr;
         demoagent::ForgetFolders();
         SimFixture::TearDown();
     }
@@ -148,6 +149,51 @@ TEST_F(DemoFoldersTest, AFailedWayLeavesNothingMade)
     EXPECT_THAT(demoagent::MakeFolders(TempDir() + "/made/on/" + tooLong + "/home", false, held),
                 ::testing::HasSubstr("cannot make folder " + tooLong));
     EXPECT_FALSE(Exists(TempDir() + "/made"));
+}
+
+// A way refused part way takes back exactly the folders it made, deepest
+// first: a folder somebody else made on the way meanwhile, or something put
+// into a folder it made, stays, with the folders that hold it.
+TEST_F(DemoFoldersTest, ARefusedWayTakesBackOnlyWhatItMade)
+{
+    const std::string tooLong(NAME_MAX + 1, 'n');
+    const struct {
+        const char* what;
+        std::string way;      // below the case's folder, to the home
+        const char* after;    // the folder below the case's folder after whose making the other party acts
+        const char* put;      // what the other party makes below the case's folder: a folder, or a file ("/f" last)
+        std::string refusal;  // a part of it
+    } cases[] = {
+        {"a folder made on the way meanwhile", "/made/on/home", "/made", "/made/on", "cannot make folder on: "},
+        {"a file put into a made folder meanwhile", "/made/on/" + tooLong + "/home", "/made/on", "/made/on/f",
+         "cannot make folder " + tooLong},
+    };
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = TempDir() + "/way" + std::to_string(++runs);
+        MakeDir(base, 0700);
+        bool met = false;
+        demoagent::WayHook() = [&](const std::string& made) {
+            if (made != base + c.after || met)
+                return;
+            met = true;
+            const std::string put = base + c.put;
+            if (put.back() == 'f')
+                ASSERT_TRUE(WriteFile(put, 0600));
+            else
+                MakeDir(put, 0700);
+        };
+        demoagent::HeldFolders held;
+        EXPECT_THAT(demoagent::MakeFolders(base + c.way, false, held), ::testing::HasSubstr(c.refusal));
+        EXPECT_TRUE(met);
+        EXPECT_TRUE(held.made.empty());
+        // What the other party made, and the folders that hold it.
+        std::string kept;
+        for (std::string at = c.put; !at.empty(); at = at.substr(0, at.rfind('/')))
+            kept = at.substr(1) + (at == c.put && at.back() == 'f' ? " 100600\n" : " 40700\n") + kept;
+        EXPECT_EQ(Listing(base), kept);
+    }
 }
 
 // The folders made on the way to the home, and the home, are the owner's
