@@ -11,6 +11,7 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
+#include "host/AsciiControl.h"
 #include "info/KyPaths.h"
 #include "util/KyEnvironment.h"
 
@@ -24,7 +25,39 @@ const char* const c_names[] = {agentword::c_oracleHomeVariable,  agentword::c_or
                                agentword::c_libraryPathVariable, c_oracleUserVariable,
                                agentword::c_nlsLangVariable,     agentword::c_tnsAdminVariable};
 
+// A tool reads a relative folder from below its working folder, which another
+// user may own: SQL*Plus runs the home's sqlplus/admin/glogin.sql, and the
+// TNS_ADMIN folder's tnsnames.ora and sqlnet.ora decide where a connect, and
+// its password, go. A line break or another control byte names no folder
+// anybody means.
+const char* const c_folderEmpty = "it is empty";
+const char* const c_folderRelative = "it is not an absolute path";
+const char* const c_folderControl = "it holds a control byte";
+const char* const c_homeRefused = "Oracle home [";
+const char* const c_tnsAdminRefused = "TNS_ADMIN [";
+const char* const c_refusedFor = "] not given to the Oracle tools: ";
+
 }  // namespace
+
+const char* OraToolEnvironment::FolderRefusal(const std::string& value)
+{
+    if (value.empty())
+        return c_folderEmpty;
+    if (value[0] != '/')
+        return c_folderRelative;
+    for (const char byte : value)
+        if (ascii::IsControl(static_cast<unsigned char>(byte)))
+            return c_folderControl;
+    return nullptr;
+}
+
+bool OraToolEnvironment::TnsAdminSettable(EvEvent& event, const char* tag, const std::string& tnsAdmin)
+{
+    const char* why = FolderRefusal(tnsAdmin);
+    if (why)
+        ORA_ERROR(event, tag, "TNS_ADMIN [%s] not set for the Oracle tools: %s", tnsAdmin, why);
+    return !why;
+}
 
 void OraToolEnvironment::Name(char** names, Index index) { names[index] = ::strdup(c_names[index]); }
 
@@ -37,6 +70,20 @@ OraToolEnvironment::Fill OraToolEnvironment::FillLists(EvEvent& event, const cha
                                                        const Entries& entries, size_t libraryPathRoom,
                                                        LibraryPathRule libraryPath, std::string& failure)
 {
+    // Judged before anything is filled: a caller that goes on after a failed
+    // fill hands the lists to the tools as they stand.
+    const char* refused = FolderRefusal(entries.home);
+    const char* what = c_homeRefused;
+    const std::string* value = &entries.home;
+    if (!refused && !entries.tnsAdmin.empty()) {
+        refused = FolderRefusal(entries.tnsAdmin);
+        what = c_tnsAdminRefused;
+        value = &entries.tnsAdmin;
+    }
+    if (refused) {
+        failure = what + *value + c_refusedFor + refused;
+        return eFolderRefused;
+    }
     for (int i = eHome; i <= eNlsLang; ++i)
         Name(names, static_cast<Index>(i));
     Value(values, eHome, entries.home);
