@@ -37,6 +37,41 @@ const char* const c_homeRefused = "Oracle home [";
 const char* const c_tnsAdminRefused = "TNS_ADMIN [";
 const char* const c_refusedFor = "] not given to the Oracle tools: ";
 
+// Room for a SQLPATH the process was given, read again in the room it asks
+// for when it needs more.
+const size_t c_sqlPathRoom = 1024;
+
+// SQL*Plus runs a login script from the folders of SQLPATH: of the one the
+// process was given only the entries PathList accepts stay. One that keeps
+// none goes, as does one that cannot be read whole.
+void KeepSqlPathEntries(EvEvent& event, const char* tag)
+{
+    std::vector<char> buffer(c_sqlPathRoom, '\0');
+    size_t length = GETENVIRONMENTVARIABLE(c_sqlPathName, buffer.data(), buffer.size());
+    if (length >= buffer.size()) {
+        buffer.assign(length, '\0');
+        length = GETENVIRONMENTVARIABLE(c_sqlPathName, buffer.data(), buffer.size());
+    }
+    if (length == 0)
+        return;
+    const bool whole = length < buffer.size();
+    const std::string given = whole ? std::string(buffer.data(), length) : std::string();
+    const std::string kept = PathList::Join(PathList::Entries(given));
+    if (whole && kept == given)
+        return;
+    if (kept.empty()) {
+        if (UnsetEnv(c_sqlPathName) != 0)
+            ORA_ERROR(event, tag, "SQLPATH [%s] not removed, lastError = [%d]", given, GETLASTERROR());
+        else
+            ORA_DEBUG(event, tag, "SQLPATH [%s] removed: it names no folder that can stand in it", given);
+        return;
+    }
+    if (SETENVIRONMENTVARIABLE(c_sqlPathName, kept.c_str()) == 0)
+        ORA_ERROR(event, tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", kept, GETLASTERROR());
+    else
+        ORA_DEBUG(event, tag, "SQLPATH [%s] kept as [%s]", given, kept);
+}
+
 }  // namespace
 
 const char* OraToolEnvironment::FolderRefusal(const std::string& value)
@@ -129,15 +164,17 @@ void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
     char productHome[OraToolEnvironment::c_dirSize] = {};
     if (GetTrelvanHomeDir(productHome, sizeof productHome) != 0) {
         ORA_ERROR(event, tag, "Unable to get Tavcore directory for setting SQLPATH");
+        KeepSqlPathEntries(event, tag);
         return;
     }
     const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
     // SQL*Plus reads SQLPATH as a list of folders split at ":" and runs the
     // login script it finds in one: a product home that the list would not
-    // read as that one folder (by the loader's rule, the stricter) leaves
-    // SQLPATH as it was.
+    // read as that one folder (by the loader's rule, the stricter) is not
+    // set.
     if (const char* why = PathList::Refusal(sqlPath)) {
         ORA_ERROR(event, tag, "SQLPATH not set to [%s]: %s", sqlPath, why);
+        KeepSqlPathEntries(event, tag);
         return;
     }
     if (SETENVIRONMENTVARIABLE(c_sqlPathName, sqlPath.c_str()) == 0)

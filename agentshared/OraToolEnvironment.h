@@ -60,7 +60,9 @@ public:
 
     // Sets a process variable; false with the failure's text in `failure`.
     static bool Set(const char* name, const char* value, std::string& failure);
-    // SQLPATH: the product's home and "/Tavcore"; a failure, or a home that
-    // would not stand in the list as one folder (PathList), is only logged.
+    // SQLPATH: the product's home and "/Tavcore" alone. Where that cannot be
+    // (no home, or one that would not stand in the list as one folder,
+    // PathList), the SQLPATH the process was given keeps only the entries
+    // that PathList accepts, and none is unset. Failures are only logged.
     static void SetSqlPath(EvEvent& event, const char* tag);
 };

@@ -85,15 +85,16 @@ std::string WithInstallDirAndHome(std::string text)
 }
 
 // What an agent of the kind fills for the tools, started with `path` as its
-// LD_LIBRARY_PATH (null: unset), for the home `home`, with the product's home
-// `base` (null: the fixture's).
+// LD_LIBRARY_PATH (null: unset) and `sqlPath` as its SQLPATH (null: unset),
+// for the home `home`, with the product's home `base` (null: the fixture's).
 struct FilledForTools {
     std::string path;     // "<rc>|<library path>"
     std::string sqlPath;  // the process's SQLPATH after the fill, "(unset)" for none
     std::string lines;    // the log lines on either, "<kind> <tag>: <text>" each, one a line
 };
 template <class Kind, class Agent>
-FilledForTools FilledFor(Agent& agent, const char* path, const std::string& home, const char* base = nullptr)
+FilledForTools FilledFor(Agent& agent, const char* path, const std::string& home, const char* base = nullptr,
+                         const char* sqlPath = nullptr)
 {
     // In a child: the variables set are the process's.
     const ChildResult result = RunInChild([&](ChildChannel& out) {
@@ -103,7 +104,10 @@ FilledForTools FilledFor(Agent& agent, const char* path, const std::string& home
             unsetenv("LD_LIBRARY_PATH");
         if (base)
             setenv("ORA_HOME_DIR", base, 1);
-        unsetenv("SQLPATH");
+        if (sqlPath)
+            setenv("SQLPATH", sqlPath, 1);
+        else
+            unsetenv("SQLPATH");
         EnvEntries env;
         const int rc = EnvironmentOf<Kind>::Fill(agent, env, home);
         std::string said =
@@ -292,6 +296,84 @@ TYPED_TEST(EnvironmentTest, HomeAndTnsAdminThatAreNoAbsoluteFolderFailTheFill)
         EXPECT_EQ(fields[3 + OraToolEnvironment::eTnsAdmin],
                   c.tnsAdmin.empty() ? "(null)=(null)" : "TNS_ADMIN=" + c.tnsAdmin);
     }
+}
+
+// SQL*Plus runs login.sql from the folders of SQLPATH, split at ":", and reads
+// an empty or relative one below whatever folder it runs in. The product's
+// folder, when it can stand there, is SQLPATH alone; when it cannot, the
+// SQLPATH the agent was started with keeps only the folders that can (split
+// and judged as the library path's are), and one that keeps none goes. A
+// line says what was dropped.
+TYPED_TEST(EnvironmentTest, SqlPathHoldsOnlyFoldersThatStandInIt)
+{
+    const char* const c_refusedBase = "/opt/t;/tmp/theirs";
+    const std::string longFolder = "/opt/" + std::string(1100, 's');
+    const std::string longGiven = ".:" + longFolder;
+    const struct {
+        const char* name;
+        const char* given;  // null: unset
+        const char* base;   // the product's home; null: the fixture's, which stands
+        std::string sqlPath;
+        std::string line;  // on what was dropped; empty: none
+    } cases[] = {
+        {"current folder, product's folder stands", ".:/opt/sql", nullptr, WithInstallDirAndHome("B/Tavcore"), ""},
+        {"unset, product's folder stands", nullptr, nullptr, WithInstallDirAndHome("B/Tavcore"), ""},
+        {"current folder", ".:/opt/sql", c_refusedBase, "/opt/sql", "SQLPATH [.:/opt/sql] kept as [/opt/sql]"},
+        {"empty entry first", ":/opt/sql", c_refusedBase, "/opt/sql", "SQLPATH [:/opt/sql] kept as [/opt/sql]"},
+        {"empty entry between", "/opt/a::/opt/b", c_refusedBase, "/opt/a:/opt/b",
+         "SQLPATH [/opt/a::/opt/b] kept as [/opt/a:/opt/b]"},
+        {"relative folder alone", "scripts", c_refusedBase, "(unset)",
+         "SQLPATH [scripts] removed: it names no folder that can stand in it"},
+        {"current folder alone", ".", c_refusedBase, "(unset)",
+         "SQLPATH [.] removed: it names no folder that can stand in it"},
+        {"semicolon", "/opt/a;b", c_refusedBase, "/opt/a", "SQLPATH [/opt/a;b] kept as [/opt/a]"},
+        {"line break", "/opt/a\n/b:/opt/c", c_refusedBase, "/opt/c", "SQLPATH [/opt/a\\x0A/b:/opt/c] kept as [/opt/c]"},
+        {"$ORIGIN", "/opt/$ORIGIN/sql:/opt/c", c_refusedBase, "/opt/c",
+         "SQLPATH [/opt/$ORIGIN/sql:/opt/c] kept as [/opt/c]"},
+        {"longer than the first read", longGiven.c_str(), c_refusedBase, longFolder,
+         "SQLPATH [" + longGiven + "] kept as [" + longFolder + "]"},
+        {"absolute folders only", "/opt/a:/opt/b", c_refusedBase, "/opt/a:/opt/b", ""},
+        {"unset", nullptr, c_refusedBase, "(unset)", ""},
+    };
+    const std::string tag = TypeParam::c_newer ? "OraAgentBase20::FillUnixEnv" : "OraAgentBase::FillUnixEnv";
+    EnvironmentOf<TypeParam>::ForInstance(this->agent, this->event);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FilledForTools filled = FilledFor<TypeParam>(this->agent, "/a", c_home, c.base, c.given);
+        EXPECT_EQ(filled.path.substr(0, 2), "0|") << filled.path;
+        EXPECT_EQ(filled.sqlPath, c.sqlPath);
+        std::string lines;
+        if (c.base)
+            lines = "Error " + tag + ": SQLPATH not set to [" + c.base +
+                    "/Tavcore]: it holds \";\", at which the loader splits a list of folders\n";
+        if (!c.line.empty())
+            lines += "Debug " + tag + ": " + c.line + "\n";
+        EXPECT_EQ(filled.lines, lines);
+    }
+}
+
+// Without the product's home there is no folder of its own for SQLPATH: the
+// one the agent was started with keeps, as where the product's folder cannot
+// stand, only the folders that can.
+class SqlPathWithoutProductHomeTest : public AgentFixture {};
+
+TEST_F(SqlPathWithoutProductHomeTest, GivenSqlPathKeepsOnlyFoldersThatStandInIt)
+{
+    const ChildResult result = RunInChild([&](ChildChannel& out) {
+        // Longer than any room the product's home is read into.
+        setenv("ORA_HOME_DIR", ("/" + std::string(4200, 'h')).c_str(), 1);
+        setenv("SQLPATH", ".:/opt/sql", 1);
+        OraToolEnvironment::SetSqlPath(event, "T");
+        std::string said = EnvOrUnset("SQLPATH") + "\n";
+        for (const sim::LogLine& line : sim::Simulation::Get().Logs())
+            said += line.kind + " " + line.tag + ": " + line.text + "\n";
+        out.Say(said);
+        return 0;
+    });
+    ASSERT_TRUE(result.Succeeded()) << result.output;
+    EXPECT_EQ(result.output, "/opt/sql\n"
+                             "Error T: Unable to get Tavcore directory for setting SQLPATH\n"
+                             "Debug T: SQLPATH [.:/opt/sql] kept as [/opt/sql]\n");
 }
 
 // Whatever LD_LIBRARY_PATH the agent was started with, the tools' path holds
