@@ -9,6 +9,7 @@
 #include "agentshared/InstanceConnection.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraEnvLists.h"
+#include "agentshared/OraToolEnvironment.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/KYClient.h"
@@ -137,7 +138,7 @@ bool OraAgentBase20::ReadInstanceConnection(InstanceConnection& connection)
         ORA_DEBUG(Ev(), c_tag, "Failed to get oracle TNS Admin");
         return false;
     }
-    if (!tnsAdmin.empty())
+    if (!tnsAdmin.empty() && OraToolEnvironment::TnsAdminSettable(Ev(), c_tag, tnsAdmin))
         SETENVIRONMENTVARIABLE(c_tnsAdminVariable, tnsAdmin.c_str());
     SecretText plain;
     const InstanceConnection::Decipher decipher = [](const std::string& stored, SecretText& text) {

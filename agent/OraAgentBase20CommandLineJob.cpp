@@ -11,6 +11,7 @@
 #include "agentshared/CommandLineInputs.h"
 #include "agentshared/ControlAgentLink.h"
 #include "agentshared/ShownFirstError.h"
+#include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/CommandLineSubclient.h"
 #include "appmgr/Instance.h"
@@ -105,7 +106,7 @@ int OraAgentBase20::SearchInstanceByName(CommandLineJobValues& job)
             KyOracleToUpperCase(upper);
             answer = byName.getInstanceIdByDBName(job.clientId, c_oraTypes[i], upper, id);
         }
-        if (answer == -1)
+        if (PropertyQueryFailed(answer))
             return ORA_FIRST_ERR(*this, c_tag, true, "Error occurred for instance[%s], client[%s], AppType=%d",
                                  job.argName, job.clientHost, c_oraTypes[i]);
         if (answer == 1) {

@@ -7,6 +7,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraInstanceProperties.h"
+#include "agentshared/OraToolEnvironment.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
@@ -130,7 +131,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         ctx.SetJobMode(ctx.GetJobMode() & ~static_cast<unsigned long long>(C::eJmVersionQuery));
         if (!p.tnsAdmin.empty())
             prop.m_tnsAdmin = p.tnsAdmin;
-    } else if (!p.tnsAdmin.empty()) {
+    } else if (!p.tnsAdmin.empty() && OraToolEnvironment::TnsAdminSettable(Ev(), c_tag, p.tnsAdmin)) {
         ORA_DEBUG(Ev(), c_tag, "Setting TNS_ADMIN=\"%s\" environment", p.tnsAdmin);
         SETENVIRONMENTVARIABLE(c_tnsAdminVariable, p.tnsAdmin.c_str());
     }

@@ -11,6 +11,7 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
+#include "host/AsciiControl.h"
 #include "info/KyPaths.h"
 #include "util/KyEnvironment.h"
 
@@ -24,7 +25,74 @@ const char* const c_names[] = {agentword::c_oracleHomeVariable,  agentword::c_or
                                agentword::c_libraryPathVariable, c_oracleUserVariable,
                                agentword::c_nlsLangVariable,     agentword::c_tnsAdminVariable};
 
+// A tool reads a relative folder from below its working folder, which another
+// user may own: SQL*Plus runs the home's sqlplus/admin/glogin.sql, and the
+// TNS_ADMIN folder's tnsnames.ora and sqlnet.ora decide where a connect, and
+// its password, go. A line break or another control byte names no folder
+// anybody means.
+const char* const c_folderEmpty = "it is empty";
+const char* const c_folderRelative = "it is not an absolute path";
+const char* const c_folderControl = "it holds a control byte";
+const char* const c_homeRefused = "Oracle home [";
+const char* const c_tnsAdminRefused = "TNS_ADMIN [";
+const char* const c_refusedFor = "] not given to the Oracle tools: ";
+
+// Room for a SQLPATH the process was given, read again in the room it asks
+// for when it needs more.
+const size_t c_sqlPathRoom = 1024;
+
+// SQL*Plus runs a login script from the folders of SQLPATH: of the one the
+// process was given only the entries PathList accepts stay. One that keeps
+// none goes, as does one that cannot be read whole.
+void KeepSqlPathEntries(EvEvent& event, const char* tag)
+{
+    std::vector<char> buffer(c_sqlPathRoom, '\0');
+    size_t length = GETENVIRONMENTVARIABLE(c_sqlPathName, buffer.data(), buffer.size());
+    if (length >= buffer.size()) {
+        buffer.assign(length, '\0');
+        length = GETENVIRONMENTVARIABLE(c_sqlPathName, buffer.data(), buffer.size());
+    }
+    if (length == 0)
+        return;
+    const bool whole = length < buffer.size();
+    const std::string given = whole ? std::string(buffer.data(), length) : std::string();
+    const std::string kept = PathList::Join(PathList::Entries(given));
+    if (whole && kept == given)
+        return;
+    if (kept.empty()) {
+        if (UnsetEnv(c_sqlPathName) != 0)
+            ORA_ERROR(event, tag, "SQLPATH [%s] not removed, lastError = [%d]", given, GETLASTERROR());
+        else
+            ORA_DEBUG(event, tag, "SQLPATH [%s] removed: it names no folder that can stand in it", given);
+        return;
+    }
+    if (SETENVIRONMENTVARIABLE(c_sqlPathName, kept.c_str()) == 0)
+        ORA_ERROR(event, tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", kept, GETLASTERROR());
+    else
+        ORA_DEBUG(event, tag, "SQLPATH [%s] kept as [%s]", given, kept);
+}
+
 }  // namespace
+
+const char* OraToolEnvironment::FolderRefusal(const std::string& value)
+{
+    if (value.empty())
+        return c_folderEmpty;
+    if (value[0] != '/')
+        return c_folderRelative;
+    for (const char byte : value)
+        if (ascii::IsControl(static_cast<unsigned char>(byte)))
+            return c_folderControl;
+    return nullptr;
+}
+
+bool OraToolEnvironment::TnsAdminSettable(EvEvent& event, const char* tag, const std::string& tnsAdmin)
+{
+    const char* why = FolderRefusal(tnsAdmin);
+    if (why)
+        ORA_ERROR(event, tag, "TNS_ADMIN [%s] not set for the Oracle tools: %s", tnsAdmin, why);
+    return !why;
+}
 
 void OraToolEnvironment::Name(char** names, Index index) { names[index] = ::strdup(c_names[index]); }
 
@@ -37,6 +105,20 @@ OraToolEnvironment::Fill OraToolEnvironment::FillLists(EvEvent& event, const cha
                                                        const Entries& entries, size_t libraryPathRoom,
                                                        LibraryPathRule libraryPath, std::string& failure)
 {
+    // Judged before anything is filled: a caller that goes on after a failed
+    // fill hands the lists to the tools as they stand.
+    const char* refused = FolderRefusal(entries.home);
+    const char* what = c_homeRefused;
+    const std::string* value = &entries.home;
+    if (!refused && !entries.tnsAdmin.empty()) {
+        refused = FolderRefusal(entries.tnsAdmin);
+        what = c_tnsAdminRefused;
+        value = &entries.tnsAdmin;
+    }
+    if (refused) {
+        failure = what + *value + c_refusedFor + refused;
+        return eFolderRefused;
+    }
     for (int i = eHome; i <= eNlsLang; ++i)
         Name(names, static_cast<Index>(i));
     Value(values, eHome, entries.home);
@@ -82,15 +164,17 @@ void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
     char productHome[OraToolEnvironment::c_dirSize] = {};
     if (GetTrelvanHomeDir(productHome, sizeof productHome) != 0) {
         ORA_ERROR(event, tag, "Unable to get Tavcore directory for setting SQLPATH");
+        KeepSqlPathEntries(event, tag);
         return;
     }
     const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
     // SQL*Plus reads SQLPATH as a list of folders split at ":" and runs the
     // login script it finds in one: a product home that the list would not
-    // read as that one folder (by the loader's rule, the stricter) leaves
-    // SQLPATH as it was.
+    // read as that one folder (by the loader's rule, the stricter) is not
+    // set.
     if (const char* why = PathList::Refusal(sqlPath)) {
         ORA_ERROR(event, tag, "SQLPATH not set to [%s]: %s", sqlPath, why);
+        KeepSqlPathEntries(event, tag);
         return;
     }
     if (SETENVIRONMENTVARIABLE(c_sqlPathName, sqlPath.c_str()) == 0)

@@ -100,7 +100,7 @@ int OraAgentBase::SearchInstanceByType(InstanceByName& byName, CommandLineInstan
             found.found = true;
             found.appType = c_appTypes[i];
             found.instanceId = id;
-        } else if (answer == -1) {
+        } else if (PropertyQueryFailed(answer)) {
             return ORA_FIRST_ERR(*this, c_tag, true,
                                  "some error occurred for instance[%s], client[%s], "
                                  "AppType=%d,\n...",

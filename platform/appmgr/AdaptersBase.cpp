@@ -1,5 +1,7 @@
 #include "appmgr/AdaptersBase.h"
 
+#include <climits>
+
 #include "appmgr/KYAppType.h"
 #include "appmgr/standin/AppMgrSupport.h"
 #include "sim/CallNames.h"
@@ -20,12 +22,15 @@ void AppMgrSetAdapterError(std::string& errorText, CXqError* err, const std::str
     AppMgrSetError(err, "AdaptersBase", text);
 }
 
+int AppMgrFailedAnswer(long long armed) { return armed < 0 && armed >= INT_MIN ? static_cast<int>(armed) : -1; }
+
 int AdaptersBase::getActiveApplicationInfo(uint64_t clientId, const std::string& instanceName, uint64_t& appType,
                                            uint64_t& instanceId, CXqError* err)
 {
-    if (sim::Hit(sim::call::AdaptersBase::getActiveApplicationInfo, {std::to_string(clientId), instanceName})) {
+    long long armed = -1;
+    if (sim::Hit(sim::call::AdaptersBase::getActiveApplicationInfo, {std::to_string(clientId), instanceName}, &armed)) {
         AppMgrSetAdapterError(m_errorText, err, "active application query failed");
-        return -1;
+        return AppMgrFailedAnswer(armed);
     }
     // The server's active application of a name: an instance record marked "active".
     for (int type : {KY_APPTYPE_ORACLE, KY_APPTYPE_SAP_ORACLE, KY_APPTYPE_ORACLE_RAC, KY_APPTYPE_MYSQL}) {

@@ -7,10 +7,11 @@
 int InstanceByName::getInstanceId(unsigned long long clientId, KYAppType appType, const std::string& instanceName,
                                   int64_t& instanceId, CXqError* err)
 {
+    long long armed = -1;
     if (sim::Hit(sim::call::InstanceByName::getInstanceId,
-                 {std::to_string(clientId), std::to_string(appType), instanceName})) {
+                 {std::to_string(clientId), std::to_string(appType), instanceName}, &armed)) {
         AppMgrSetAdapterError(m_errorText, err, "instance lookup failed");
-        return -1;
+        return AppMgrFailedAnswer(armed);
     }
     const sim::SimInstance* found = sim::AppMgr().FindInstanceByName(clientId, appType, instanceName);
     if (!found)

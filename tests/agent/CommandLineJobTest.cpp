@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -291,6 +292,43 @@ TEST_F(CommandLineJobTest, FailedReadsFailTheRegistration)
         EXPECT_EQ(Sim().Count(call::KYJobReq::submit), 0u);
         ExpectArmedFaultsFired();
         unsetenv("KyVexcmdTokenFile");
+    }
+}
+
+// A lookup by name answers a negative value, whichever, when its query
+// failed: any such answer ends the search as -1 does. Taken for "not found",
+// it would let the search go on to another way or application type and
+// register the job under what it finds there.
+TEST_F(CommandLineJobTest, AnyNegativeAnswerOfALookupEndsTheSearch)
+{
+    const char* const c_failedFor = "Error occurred for instance[orcl], client[cl1.example.com], AppType=";
+    const struct {
+        const char* name;
+        const sim::CallName* call;
+        int occurrence;
+        std::string firstErr;
+    } lookups[] = {
+        {"by name for Oracle", &call::InstanceByName::getInstanceId, 1, std::string(c_failedFor) + "22."},
+        {"by name for SAP for Oracle", &call::InstanceByName::getInstanceId, 2, std::string(c_failedFor) + "61."},
+        {"by database name for SAP for Oracle", &call::InstanceByName::getInstanceIdByDBName, 1,
+         std::string(c_failedFor) + "61."},
+        {"by database name in upper case", &call::InstanceByName::getInstanceIdByDBName, 2,
+         std::string(c_failedFor) + "61."},
+    };
+    for (const auto& lookup : lookups) {
+        for (const long long answer : {-1LL, -2LL, static_cast<long long>(INT_MIN)}) {
+            SCOPED_TRACE(std::string(lookup.name) + " answering " + std::to_string(answer));
+            Sim().Reset();
+            Seed();
+            TestAgent agent;
+            Prepare(agent, c_commandLineDataBackup);
+            Sim().Fail(*lookup.call, lookup.occurrence, answer);
+            EXPECT_EQ(agent.RecvArgsForCommandLine("orcl"), -1);
+            EXPECT_EQ(std::string(agent.m_firstErr), lookup.firstErr);
+            EXPECT_EQ(Sim().Count(call::GetRacClientInstanceId), 0u);
+            EXPECT_EQ(Sim().Count(call::KYJobReq::submit), 0u);
+            ExpectArmedFaultsFired();
+        }
     }
 }
 

@@ -125,6 +125,49 @@ TEST_F(InstanceParamsTest, OutTextsWithoutContext)
     unsetenv("TNS_ADMIN");
 }
 
+// The server's TNS_ADMIN goes into the process, whose tools inherit it, only
+// as one absolute folder: a relative one is read below whatever folder a tool
+// runs in, and its tnsnames.ora and sqlnet.ora decide where a connect, and
+// its password, go. One that is not is said, shown, and left out; the
+// parameters are read all the same, as when the write itself fails.
+TEST_F(InstanceParamsTest, OutTextsSetOnlyAnAbsoluteTnsAdmin)
+{
+    const struct {
+        const char* name;
+        const char* tnsAdmin;
+        const char* set;   // null: left unset
+        const char* line;  // the line on the refused value; null: none
+    } cases[] = {
+        {"absolute", "/u01/tns", "/u01/tns", nullptr},
+        {"relative", "network/admin", nullptr,
+         "TNS_ADMIN [network/admin] not set for the Oracle tools: it is not an absolute path"},
+        {"current folder", ".", nullptr, "TNS_ADMIN [.] not set for the Oracle tools: it is not an absolute path"},
+        {"line break", "/u01/tns\n/tmp/theirs", nullptr,
+         "TNS_ADMIN [/u01/tns\\x0A/tmp/theirs] not set for the Oracle tools: it holds a control byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        ctxtest::AddServerRecords();
+        Properties({{"tnsAdmin", c.tnsAdmin}});
+        Start();
+        unsetenv("TNS_ADMIN");
+        std::string home;
+        std::string connect;
+        EXPECT_EQ(agent.InitParameters(false, c_instanceId, &home, &connect), 0);
+        EXPECT_EQ(home, "/u01/db");
+        const char* set = std::getenv("TNS_ADMIN");
+        EXPECT_EQ(set ? std::string(set) : "(unset)", c.set ? c.set : "(unset)");
+        std::string lines;
+        for (const sim::LogLine& line : Sim().Logs())
+            if (line.text.find("TNS_ADMIN") != std::string::npos)
+                lines += line.kind + " " + line.text + "\n";
+        EXPECT_EQ(lines, c.line ? "Error " + std::string(c.line) + "\n"
+                                : "Debug Setting TNS_ADMIN=\"" + std::string(c.set) + "\" environment\n");
+        unsetenv("TNS_ADMIN");
+    }
+}
+
 TEST_F(InstanceParamsTest, ContextKeepsItsInstanceObject)
 {
     Start();

@@ -188,6 +188,7 @@ TEST_F(PostBackupReportsTest, OscSubTaskItselfSendsNoParameters)
         Ctx(fresh).SetSubTaskId(c.subTask, true);
         Ctx(fresh).AllocateOracleProp();
         Ctx(fresh).GetOracleProp()->m_oraOSUser = "oracle";
+        Ctx(fresh).GetOracleProp()->m_oracleHome = "/u01/home";
         ASSERT_EQ(fresh.JobObjectInitialize(0), 0);
         ScriptAnswers();
         EXPECT_EQ(fresh.PostBrowse(), 0);

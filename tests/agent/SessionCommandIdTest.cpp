@@ -36,6 +36,10 @@ protected:
     void SetUp() override
     {
         AgentFixture::SetUp();
+        SetUpInstance();
+    }
+    void SetUpInstance()
+    {
         InstanceRecord()
             .Set("oracleHome", "/u01/home")
             .Set("connectUser", "/")
@@ -181,6 +185,44 @@ TEST_F(SessionCommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnec
     EXPECT_FALSE(Sim().HasLog("s3cret"));
     for (const sim::CallRecord& record : Sim().Calls())
         EXPECT_EQ(record.ToString().find("s3cret"), std::string::npos) << record.ToString();
+}
+
+// The instance's TNS_ADMIN reaches the process, whose tools inherit it, only
+// as one absolute folder; one that is not is said, shown, and the session's
+// id is asked all the same.
+TEST_F(SessionCommandIdTest, InstanceConnectionSetsOnlyAnAbsoluteTnsAdmin)
+{
+    const struct {
+        const char* name;
+        const char* tnsAdmin;
+        const char* set;   // null: left unset
+        const char* line;  // the line on the refused value; null: none
+    } cases[] = {
+        {"absolute", "/u01/tns", "/u01/tns", nullptr},
+        {"relative", "network/admin", nullptr,
+         "TNS_ADMIN [network/admin] not set for the Oracle tools: it is not an absolute path"},
+        {"tab", "/u01/tns\t", nullptr,
+         "TNS_ADMIN [/u01/tns\\x09] not set for the Oracle tools: it holds a control byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment env;
+        Sim().Reset();
+        ctxtest::AddServerRecords();
+        SetUpInstance();
+        InstanceRecord().Set("tnsAdmin", c.tnsAdmin);
+        sim::OraInfo().Answer(c_processQuery, "U,4711");
+        TestAgent run;
+        Give(run, c_dataBackup);
+        unsetenv("TNS_ADMIN");
+        ASSERT_EQ(run.GetCommandId("orcl"), 0);
+        EXPECT_EQ(std::string(run.m_commandId), "ORCL_DATA_4711");
+        const char* set = std::getenv("TNS_ADMIN");
+        EXPECT_EQ(set ? std::string(set) : "(unset)", c.set ? c.set : "(unset)");
+        EXPECT_EQ(Sim().HasLog("not set for the Oracle tools"), c.line != nullptr);
+        EXPECT_TRUE(!c.line || Sim().HasLog(c.line));
+        unsetenv("TNS_ADMIN");
+    }
 }
 
 // The reads only the newer agent makes for its connection (the shared reads

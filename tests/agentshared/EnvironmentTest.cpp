@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agentshared/AgentNames.h"
+#include "agentshared/OraToolEnvironment.h"
 #include "common/OracleProp_t.h"
 #include "host/HostProcess.h"
 #include "host/HostUsers.h"
@@ -84,15 +85,16 @@ std::string WithInstallDirAndHome(std::string text)
 }
 
 // What an agent of the kind fills for the tools, started with `path` as its
-// LD_LIBRARY_PATH (null: unset), for the home `home`, with the product's home
-// `base` (null: the fixture's).
+// LD_LIBRARY_PATH (null: unset) and `sqlPath` as its SQLPATH (null: unset),
+// for the home `home`, with the product's home `base` (null: the fixture's).
 struct FilledForTools {
     std::string path;     // "<rc>|<library path>"
     std::string sqlPath;  // the process's SQLPATH after the fill, "(unset)" for none
     std::string lines;    // the log lines on either, "<kind> <tag>: <text>" each, one a line
 };
 template <class Kind, class Agent>
-FilledForTools FilledFor(Agent& agent, const char* path, const std::string& home, const char* base = nullptr)
+FilledForTools FilledFor(Agent& agent, const char* path, const std::string& home, const char* base = nullptr,
+                         const char* sqlPath = nullptr)
 {
     // In a child: the variables set are the process's.
     const ChildResult result = RunInChild([&](ChildChannel& out) {
@@ -102,7 +104,10 @@ FilledForTools FilledFor(Agent& agent, const char* path, const std::string& home
             unsetenv("LD_LIBRARY_PATH");
         if (base)
             setenv("ORA_HOME_DIR", base, 1);
-        unsetenv("SQLPATH");
+        if (sqlPath)
+            setenv("SQLPATH", sqlPath, 1);
+        else
+            unsetenv("SQLPATH");
         EnvEntries env;
         const int rc = EnvironmentOf<Kind>::Fill(agent, env, home);
         std::string said =
@@ -211,6 +216,166 @@ TYPED_TEST(EnvironmentTest, ListsHoldEachNameInItsPlaceWithItsValue)
     }
 }
 
+// A tool takes the home and TNS_ADMIN it is given each as one folder: SQL*Plus
+// runs the home's sqlplus/admin/glogin.sql, and the TNS_ADMIN folder's
+// tnsnames.ora and sqlnet.ora decide where a connect, and its password, go. A
+// relative one is read below whatever folder the tool runs in, and one with a
+// control byte names no folder anybody means: either fails the fill, raised,
+// naming it shown, before anything reaches the lists or NLS_LANG the process.
+// Any absolute folder is handed on as given; an empty TNS_ADMIN is none.
+TYPED_TEST(EnvironmentTest, HomeAndTnsAdminThatAreNoAbsoluteFolderFailTheFill)
+{
+    using Of = EnvironmentOf<TypeParam>;
+    const auto refused = [](const char* what, const char* shown, const char* why) {
+        return std::string(what) + " [" + shown + "] not given to the Oracle tools: " + why + ".";
+    };
+    const char* const c_homeWord = "Oracle home";
+    const char* const c_tnsWord = "TNS_ADMIN";
+    const char* const c_relative = "it is not an absolute path";
+    const char* const c_control = "it holds a control byte";
+    const char* const c_empty = "it is empty";
+    const struct {
+        const char* name;
+        std::string home;
+        std::string tnsAdmin;  // empty: none
+        std::string failure;   // the first error; empty: filled
+    } cases[] = {
+        {"relative home", "u01/app/oracle/db", "/u01/tns", refused(c_homeWord, "u01/app/oracle/db", c_relative)},
+        {"home .", ".", "/u01/tns", refused(c_homeWord, ".", c_relative)},
+        {"home ./db", "./db", "", refused(c_homeWord, "./db", c_relative)},
+        {"empty home", "", "/u01/tns", refused(c_homeWord, "", c_empty)},
+        {"home with a line break", "/u01/db\n/tmp/theirs", "",
+         refused(c_homeWord, "/u01/db\\x0A/tmp/theirs", c_control)},
+        {"home with an escape", "/u01/\x1b[2Jdb", "", refused(c_homeWord, "/u01/\\x1B[2Jdb", c_control)},
+        {"home ending in DEL", "/u01/db\x7f", "", refused(c_homeWord, "/u01/db\\x7F", c_control)},
+        {"relative TNS_ADMIN", "/u01/db", "network/admin", refused(c_tnsWord, "network/admin", c_relative)},
+        {"TNS_ADMIN .", "/u01/db", ".", refused(c_tnsWord, ".", c_relative)},
+        {"TNS_ADMIN with a line break", "/u01/db", "/u01/tns\n/tmp/theirs",
+         refused(c_tnsWord, "/u01/tns\\x0A/tmp/theirs", c_control)},
+        {"TNS_ADMIN with a tab", "/u01/db", "/u01/tns\t", refused(c_tnsWord, "/u01/tns\\x09", c_control)},
+        {"both relative: the home is named", "db", "tns", refused(c_homeWord, "db", c_relative)},
+        {"absolute home and TNS_ADMIN", "/u01/app/oracle/db", "/u01/app/oracle/network/admin", ""},
+        {"no TNS_ADMIN", "/u01/app/oracle/db", "", ""},
+        {"blanks, a colon and bytes past ASCII: one folder each", "/u01/my db:2", "/u01/t\xc3\xa4ns admin", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Of::ForInstance(this->agent, this->event, c.tnsAdmin);
+        // In a child: the variables set are the process's.
+        const ChildResult result = RunInChild([&](ChildChannel& out) {
+            unsetenv("NLS_LANG");
+            EnvEntries env;
+            const int rc = Of::Fill(this->agent, env, c.home);
+            std::string said = std::to_string(rc) + "|" + this->agent.m_firstErr + "|" + EnvOrUnset("NLS_LANG");
+            for (int i = 0; i < EnvEntries::c_size; ++i)
+                said += std::string("|") + (env.names[i] ? env.names[i] : "(null)") + "=" +
+                        (env.values[i] ? env.values[i] : "(null)");
+            out.Say(said);
+            return 0;
+        });
+        ASSERT_TRUE(result.Succeeded()) << result.output;
+        std::string nothing;
+        for (int i = 0; i < EnvEntries::c_size; ++i)
+            nothing += "|(null)=(null)";
+        if (!c.failure.empty()) {
+            EXPECT_EQ(result.output, "-1|" + c.failure + "|(unset)" + nothing);
+            continue;
+        }
+        // Filled: "0", no first error, NLS_LANG, then each place of the lists.
+        std::vector<std::string> fields;
+        for (size_t at = 0, bar; at <= result.output.size(); at = bar + 1) {
+            bar = result.output.find('|', at);
+            if (bar == std::string::npos)
+                bar = result.output.size();
+            fields.push_back(result.output.substr(at, bar - at));
+        }
+        ASSERT_EQ(fields.size(), 3u + EnvEntries::c_size) << result.output;
+        EXPECT_EQ(fields[0] + "|" + fields[1], "0|");
+        EXPECT_NE(fields[2], "(unset)");
+        EXPECT_EQ(fields[3 + OraToolEnvironment::eHome], "ORACLE_HOME=" + c.home);
+        EXPECT_EQ(fields[3 + OraToolEnvironment::eTnsAdmin],
+                  c.tnsAdmin.empty() ? "(null)=(null)" : "TNS_ADMIN=" + c.tnsAdmin);
+    }
+}
+
+// SQL*Plus runs login.sql from the folders of SQLPATH, split at ":", and reads
+// an empty or relative one below whatever folder it runs in. The product's
+// folder, when it can stand there, is SQLPATH alone; when it cannot, the
+// SQLPATH the agent was started with keeps only the folders that can (split
+// and judged as the library path's are), and one that keeps none goes. A
+// line says what was dropped.
+TYPED_TEST(EnvironmentTest, SqlPathHoldsOnlyFoldersThatStandInIt)
+{
+    const char* const c_refusedBase = "/opt/t;/tmp/theirs";
+    const std::string longFolder = "/opt/" + std::string(1100, 's');
+    const std::string longGiven = ".:" + longFolder;
+    const struct {
+        const char* name;
+        const char* given;  // null: unset
+        const char* base;   // the product's home; null: the fixture's, which stands
+        std::string sqlPath;
+        std::string line;  // on what was dropped; empty: none
+    } cases[] = {
+        {"current folder, product's folder stands", ".:/opt/sql", nullptr, WithInstallDirAndHome("B/Tavcore"), ""},
+        {"unset, product's folder stands", nullptr, nullptr, WithInstallDirAndHome("B/Tavcore"), ""},
+        {"current folder", ".:/opt/sql", c_refusedBase, "/opt/sql", "SQLPATH [.:/opt/sql] kept as [/opt/sql]"},
+        {"empty entry first", ":/opt/sql", c_refusedBase, "/opt/sql", "SQLPATH [:/opt/sql] kept as [/opt/sql]"},
+        {"empty entry between", "/opt/a::/opt/b", c_refusedBase, "/opt/a:/opt/b",
+         "SQLPATH [/opt/a::/opt/b] kept as [/opt/a:/opt/b]"},
+        {"relative folder alone", "scripts", c_refusedBase, "(unset)",
+         "SQLPATH [scripts] removed: it names no folder that can stand in it"},
+        {"current folder alone", ".", c_refusedBase, "(unset)",
+         "SQLPATH [.] removed: it names no folder that can stand in it"},
+        {"semicolon", "/opt/a;b", c_refusedBase, "/opt/a", "SQLPATH [/opt/a;b] kept as [/opt/a]"},
+        {"line break", "/opt/a\n/b:/opt/c", c_refusedBase, "/opt/c", "SQLPATH [/opt/a\\x0A/b:/opt/c] kept as [/opt/c]"},
+        {"$ORIGIN", "/opt/$ORIGIN/sql:/opt/c", c_refusedBase, "/opt/c",
+         "SQLPATH [/opt/$ORIGIN/sql:/opt/c] kept as [/opt/c]"},
+        {"longer than the first read", longGiven.c_str(), c_refusedBase, longFolder,
+         "SQLPATH [" + longGiven + "] kept as [" + longFolder + "]"},
+        {"absolute folders only", "/opt/a:/opt/b", c_refusedBase, "/opt/a:/opt/b", ""},
+        {"unset", nullptr, c_refusedBase, "(unset)", ""},
+    };
+    const std::string tag = TypeParam::c_newer ? "OraAgentBase20::FillUnixEnv" : "OraAgentBase::FillUnixEnv";
+    EnvironmentOf<TypeParam>::ForInstance(this->agent, this->event);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FilledForTools filled = FilledFor<TypeParam>(this->agent, "/a", c_home, c.base, c.given);
+        EXPECT_EQ(filled.path.substr(0, 2), "0|") << filled.path;
+        EXPECT_EQ(filled.sqlPath, c.sqlPath);
+        std::string lines;
+        if (c.base)
+            lines = "Error " + tag + ": SQLPATH not set to [" + c.base +
+                    "/Tavcore]: it holds \";\", at which the loader splits a list of folders\n";
+        if (!c.line.empty())
+            lines += "Debug " + tag + ": " + c.line + "\n";
+        EXPECT_EQ(filled.lines, lines);
+    }
+}
+
+// Without the product's home there is no folder of its own for SQLPATH: the
+// one the agent was started with keeps, as where the product's folder cannot
+// stand, only the folders that can.
+class SqlPathWithoutProductHomeTest : public AgentFixture {};
+
+TEST_F(SqlPathWithoutProductHomeTest, GivenSqlPathKeepsOnlyFoldersThatStandInIt)
+{
+    const ChildResult result = RunInChild([&](ChildChannel& out) {
+        // Longer than any room the product's home is read into.
+        setenv("ORA_HOME_DIR", ("/" + std::string(4200, 'h')).c_str(), 1);
+        setenv("SQLPATH", ".:/opt/sql", 1);
+        OraToolEnvironment::SetSqlPath(event, "T");
+        std::string said = EnvOrUnset("SQLPATH") + "\n";
+        for (const sim::LogLine& line : sim::Simulation::Get().Logs())
+            said += line.kind + " " + line.tag + ": " + line.text + "\n";
+        out.Say(said);
+        return 0;
+    });
+    ASSERT_TRUE(result.Succeeded()) << result.output;
+    EXPECT_EQ(result.output, "/opt/sql\n"
+                             "Error T: Unable to get Tavcore directory for setting SQLPATH\n"
+                             "Debug T: SQLPATH [.:/opt/sql] kept as [/opt/sql]\n");
+}
+
 // Whatever LD_LIBRARY_PATH the agent was started with, the tools' path holds
 // no empty entry (a leading, trailing or doubled ":"): the loader would read
 // one as the tools' current folder, a folder another user may write to.
@@ -250,15 +415,15 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsNoEmptyEntry)
 // $PLATFORM (or ${ORIGIN}, ...) with folders of the program it loads for. An
 // inherited entry is read as the loader read it for the agent: of "/opt/x;lib"
 // the absolute "/opt/x" stays; one the loader would replace goes. A home that
-// is not one such folder adds no entry, and a line says why; a product home
-// that is not one names neither its libraries nor SQLPATH, and a line says so.
+// the tools take as one folder but the list would split or replace adds no
+// entry, and a line says why (one that is no absolute folder fails the fill,
+// below); a product home that is not one names neither its libraries nor
+// SQLPATH, and a line says so.
 TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyFoldersTheLoaderReadsAsWritten)
 {
     using Of = EnvironmentOf<TypeParam>;
     const char* const c_notUsed = "] not used for LD_LIBRARY_PATH: ";
     const char* const c_sqlPathNotSet = "SQLPATH not set to [";
-    const char* const c_relative = "it is not an absolute path: in a list of folders, a folder below the current one";
-    const char* const c_empty = "it is empty: in a list of folders, the current folder";
     const char* const c_colon = "it holds \":\", which splits a list of folders";
     const char* const c_semicolon = "it holds \";\", at which the loader splits a list of folders";
     const char* const c_control = "it holds a control byte";
@@ -296,7 +461,6 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyFoldersTheLoaderReadsAsWritten)
          ""},
         {"inherited $ the loader leaves as written", "/opt/$ORIGIN_2:/opt/$x", c_home, nullptr,
          "B:H/lib64:H/lib:/opt/$ORIGIN_2:/opt/$x", "/opt/$ORIGIN_2:/opt/$x:B:B64:H/lib64:H/lib", ""},
-        {"relative home", "/a", "u01/db", nullptr, "B:/a", "/a:B:B64", std::string("[u01/db") + c_notUsed + c_relative},
         {"home with a colon", "/a", "/u01/db:/tmp/theirs", nullptr, "B:/a", "/a:B:B64",
          std::string("[/u01/db:/tmp/theirs") + c_notUsed + c_colon},
         {"home with a semicolon", "/a", "/u01/db;lib", nullptr, "B:/a", "/a:B:B64",
@@ -311,11 +475,6 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyFoldersTheLoaderReadsAsWritten)
          std::string("[/u01/$LIB/db") + c_notUsed + c_lib},
         {"home with $PLATFORM", "/a", "/u01/db/$PLATFORM", nullptr, "B:/a", "/a:B:B64",
          std::string("[/u01/db/$PLATFORM") + c_notUsed + c_platform},
-        {"home with a newline", "/a", "/u01/db\n/tmp/theirs", nullptr, "B:/a", "/a:B:B64",
-         std::string("[/u01/db\\x0A/tmp/theirs") + c_notUsed + c_control},
-        {"home with another control byte", "/a", "/u01/db\x7f", nullptr, "B:/a", "/a:B:B64",
-         std::string("[/u01/db\\x7F") + c_notUsed + c_control},
-        {"empty home", "/a", "", nullptr, "B:/a", "/a:B:B64", std::string("[") + c_notUsed + c_empty},
         {"product home with a semicolon", "/a", c_home, "/opt/t;/tmp/theirs", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
          std::string(c_sqlPathNotSet) + "/opt/t;/tmp/theirs/Tavcore]: " + c_semicolon},
         {"product home with a colon", "/a", c_home, "/opt/t:lib", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
@@ -338,11 +497,10 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyFoldersTheLoaderReadsAsWritten)
 }
 
 // What that means for a tool: started in a folder a local user owns, with
-// copies of the library it needs planted wherever a relative entry, a
-// relative home, a home or an entry split at ":" or ";", or one the loader
-// replaces $ORIGIN in (the tool's own folder, then out of it) would lead, it
-// loads its own copy and nothing of that user's, run as the agent and as the
-// Oracle user.
+// copies of the library it needs planted wherever a relative entry, a home or
+// an entry split at ":" or ";", or one the loader replaces $ORIGIN in (the
+// tool's own folder, then out of it) would lead, it loads its own copy and
+// nothing of that user's, run as the agent and as the Oracle user.
 TYPED_TEST(EnvironmentTest, ToolStartedInAUsersFolderLoadsNothingFromThere)
 {
     using Of = EnvironmentOf<TypeParam>;
@@ -366,11 +524,9 @@ TYPED_TEST(EnvironmentTest, ToolStartedInAUsersFolderLoadsNothingFromThere)
     // The user's folders: the tool starts in work/.
     const std::string owned = this->TempDir() + "/owned";
     const std::string work = owned + "/work";
-    for (const char* folder : {"", "/work", "/work/lib", "/work/x", "/x", "/work/u01", "/work/u01/db",
-                               "/work/u01/db/lib64", "/work/u01/db/lib", "/theirs", "/theirs/lib64", "/theirs/lib"})
+    for (const char* folder : {"", "/work", "/work/lib", "/work/x", "/x", "/theirs", "/theirs/lib64", "/theirs/lib"})
         ASSERT_TRUE(TestOracleUser::MakeFolder(owned + folder, 0755)) << folder;
-    for (const char* planted : {"/work", "/work/lib", "/work/x", "/x", "/work/u01/db/lib64", "/work/u01/db/lib",
-                                "/theirs/lib64", "/theirs/lib"}) {
+    for (const char* planted : {"/work", "/work/lib", "/work/x", "/x", "/theirs/lib64", "/theirs/lib"}) {
         ASSERT_TRUE(copy(mark, owned + planted + markLeaf)) << planted;
         ASSERT_TRUE(TestOracleUser::Give(owned + planted + markLeaf, 0755)) << planted;
     }
@@ -385,7 +541,6 @@ TYPED_TEST(EnvironmentTest, ToolStartedInAUsersFolderLoadsNothingFromThere)
         std::string home;
     } cases[] = {
         {"inherited relative entries", ".:lib:./x:../x", c_home},
-        {"relative home", nullptr, "u01/db"},
         {"home with a colon", nullptr, "/nonexistent:" + owned + "/theirs"},
         {"home with a semicolon", nullptr, "/nonexistent;" + owned + "/theirs"},
         {"inherited entry with a semicolon", "/opt/x;lib", c_home},

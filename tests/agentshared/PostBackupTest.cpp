@@ -332,6 +332,7 @@ struct PostBackupSweepOf<NewerAgent> {
         ctx.SetFirstArchFileName("arch_1");
         ctx.AllocateOracleProp();
         ctx.GetOracleProp()->m_oraOSUser = "oracle";
+        ctx.GetOracleProp()->m_oracleHome = "/u01/home";
         agent.m_pieceStore.AddPiece("p1", ArchiveFileId_t(), 1, 10);
         std::string text;
         if (agent.JobObjectInitialize(0, &text) != 0)

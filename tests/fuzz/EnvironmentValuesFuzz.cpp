@@ -8,18 +8,19 @@
 //   file, else none, and stays within its buffer; a value longer than the
 //   agent reads counts as not set; the control host is the one given;
 // - the level asks for an incremental backup only as exactly "1";
-// - both agents' tool path keeps every absolute entry of the process's path
-//   that is not the home's or the install directory, with the install
-//   directory and the home's libraries (for the newer agent, a home entry
-//   that stands right after the install directory stands for them), or, when
-//   the path is longer than the agent reads, fails without a path; the
-//   process's path is read as the loader reads it, split at ":" and ";"; a
-//   home that is not one folder the loader reads as written (empty,
-//   relative, holding ":", ";", a control byte, or $ORIGIN, $LIB or
-//   $PLATFORM, bare or in braces, which the loader replaces) adds no entry;
-//   and every entry is such a folder: never an empty or relative one, which
-//   the loader would read from the tools' current folder, nor one it would
-//   split or replace into another.
+// - both agents fail the tools' lists, filling none of them, for a home that
+//   is no absolute folder (empty, relative, or holding a control byte);
+// - for any other home both agents' tool path keeps every absolute entry of
+//   the process's path that is not the home's or the install directory, with
+//   the install directory and the home's libraries (for the newer agent, a
+//   home entry that stands right after the install directory stands for
+//   them), or, when the path is longer than the agent reads, fails without a
+//   path; the process's path is read as the loader reads it, split at ":" and
+//   ";"; a home that is not one folder the loader reads as written (holding
+//   ":", ";", or $ORIGIN, $LIB or $PLATFORM, bare or in braces, which the
+//   loader replaces) adds no entry; and every entry is such a folder: never
+//   an empty or relative one, which the loader would read from the tools'
+//   current folder, nor one it would split or replace into another.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -159,6 +160,18 @@ bool IsFolder(const std::string& text)
     return true;
 }
 
+// Whether a tool may be handed `text` as the one folder a variable names: an
+// absolute path without a control byte.
+bool IsOneFolder(const std::string& text)
+{
+    if (text.empty() || text[0] != '/')
+        return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
 // Every folder entry of `path` that is neither the install directory nor of
 // the home stands in `built`, in the same order.
 bool KeepsOtherEntries(const std::string& path, const std::string& built, const std::string& installDir,
@@ -196,6 +209,13 @@ struct Lists {
             std::free(names[i]);
             std::free(values[i]);
         }
+    }
+    bool Empty() const
+    {
+        for (int i = 0; i < c_listSize; ++i)
+            if (names[i] || values[i])
+                return false;
+        return true;
     }
 };
 
@@ -320,7 +340,10 @@ void CheckToolPaths(const Input& input)
         Lists lists;
         const int rc = agent.FillUnixEnv(lists.names, lists.values, "ORCL", home.c_str(), "oracle");
         const char* built = lists.values[OraToolEnvironment::eLibraryPath];
-        CheckToolPath(built ? built : "", rc == 0 && built, input, c_newerLibraryPathRoom, home, true);
+        if (!IsOneFolder(home))
+            Check(rc == -1 && lists.Empty());
+        else
+            CheckToolPath(built ? built : "", rc == 0 && built, input, c_newerLibraryPathRoom, home, true);
     }
     {
         EvEvent event;
@@ -329,7 +352,10 @@ void CheckToolPaths(const Input& input)
         Lists lists;
         const int rc = agent.FillUnixEnv(lists.names, lists.values, "ORCL", home.c_str(), "oracle");
         const char* built = lists.values[OraToolEnvironment::eLibraryPath];
-        CheckToolPath(built ? built : "", rc == 0 && built, input, c_olderLibraryPathRoom, home, false);
+        if (!IsOneFolder(home))
+            Check(rc == -1 && lists.Empty());
+        else
+            CheckToolPath(built ? built : "", rc == 0 && built, input, c_olderLibraryPathRoom, home, false);
         agent.Finalize(false);
     }
 }

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -511,6 +512,56 @@ TEST_F(LegacyCommandLineJobTest, FailedReadsFailTheRegistration)
         EXPECT_EQ(std::string(run.m_firstErr), c.firstErr);
         EXPECT_EQ(Sim().Count(call::KYJobReq::submit), 0u);
         ExpectArmedFaultsFired();
+    }
+}
+
+// A lookup answers a negative value, whichever, when its query failed: any
+// such answer ends the search as -1 does. Taken for "not found", it would let
+// the search go on to another application type or way and register the job
+// under what it finds there.
+TEST_F(LegacyCommandLineJobTest, AnyNegativeAnswerOfALookupEndsTheSearch)
+{
+    const auto byDatabaseName = [] {
+        sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_ORACLE, "inst8").Set("databaseName", "PRODDB");
+        sim::AppMgr().AddSubclient(9, 8).Set("commandLine", "1");
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* dbName;
+        const sim::CallName* call;
+        int occurrence;
+        const char* firstErr;
+    } lookups[] = {
+        {"active application", nullptr, "orcl", &call::AdaptersBase::getActiveApplicationInfo, 1,
+         "Query of the active application of instance[orcl], client[cl1.example.com] failed."},
+        {"by name for Oracle", nullptr, "orcl", &call::InstanceByName::getInstanceId, 1,
+         "some error occurred for instance[orcl], client[cl1.example.com], AppType=22,\n...."},
+        {"by name for SAP for Oracle", byDatabaseName, "proddb", &call::InstanceByName::getInstanceId, 2,
+         "some error occurred for instance[proddb], client[cl1.example.com], AppType=61,\n...."},
+        {"by database name", byDatabaseName, "proddb", &call::InstanceByName::getInstanceIdByDBName, 1,
+         "Query of database name [proddb] for client[cl1.example.com] failed."},
+        {"by database name in upper case", byDatabaseName, "proddb", &call::InstanceByName::getInstanceIdByDBName, 2,
+         "Query of database name [PRODDB] for client[cl1.example.com] failed."},
+    };
+    for (const auto& lookup : lookups) {
+        for (const long long answer : {-1LL, -2LL, static_cast<long long>(INT_MIN)}) {
+            SCOPED_TRACE(std::string(lookup.name) + " answering " + std::to_string(answer));
+            Sim().Reset();
+            Seed();
+            if (lookup.arrange)
+                lookup.arrange();
+            EvEvent runEvent;
+            TestLegacyAgent run;
+            run.SetEvent(&runEvent);
+            Prepare(run, OraAgentBase::c_roleBackup);
+            Sim().Fail(*lookup.call, lookup.occurrence, answer);
+            EXPECT_EQ(run.RecvArgsForCommandLine(lookup.dbName), -1);
+            EXPECT_EQ(std::string(run.m_firstErr), lookup.firstErr);
+            EXPECT_EQ(Sim().Count(call::GetRacClientInstanceId), 0u);
+            EXPECT_EQ(Sim().Count(call::KYJobReq::submit), 0u);
+            ExpectArmedFaultsFired();
+        }
     }
 }
 

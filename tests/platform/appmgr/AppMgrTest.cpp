@@ -288,6 +288,17 @@ TEST_F(AppMgrTest, InstanceByNameAnswersFoundNotFoundOrFailure)
     Sim().Fail(call::InstanceByName::getInstanceId);
     EXPECT_LT(lookup.getInstanceId(2, KY_APPTYPE_ORACLE, "ORCL", id), 0);
     EXPECT_FALSE(lookup.getErrorText().empty());
+    // A failure armed with its answer answers it; one that is no failure, -1.
+    Sim().ClearFaults();
+    Sim().Fail(call::InstanceByName::getInstanceId, 0, -2);
+    Sim().Fail(call::InstanceByName::getInstanceIdByDBName, 0, 1);
+    Sim().Fail(call::AdaptersBase::getActiveApplicationInfo, 0, -7);
+    EXPECT_EQ(lookup.getInstanceId(2, KY_APPTYPE_ORACLE, "ORCL", id), -2);
+    EXPECT_EQ(lookup.getInstanceIdByDBName(2, KY_APPTYPE_ORACLE, "ORCL", id), -1);
+    uint64_t type = 0;
+    uint64_t instance = 0;
+    EXPECT_EQ(lookup.getActiveApplicationInfo(2, "ORCL", type, instance), -7);
+    EXPECT_EQ(id, 0);
 }
 
 TEST_F(AppMgrTest, RacListAndStoredProceduresAndGlobalParams)
