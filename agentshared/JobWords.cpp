@@ -27,9 +27,9 @@ typedef WordValue V;
 
 const SharedJobWord* FindShared(const char* word)
 {
-    for (size_t i = 0; i < g_sharedJobWordCount; ++i)
-        if (std::strcmp(word, g_sharedJobWords[i].word) == 0)
-            return &g_sharedJobWords[i];
+    for (size_t i = 0; i < c_sharedJobWordCount; ++i)
+        if (std::strcmp(word, c_sharedJobWords[i].word) == 0)
+            return &c_sharedJobWords[i];
     return nullptr;
 }
 
@@ -96,7 +96,7 @@ bool ReadShared(const SharedJobWord& shared, ArgWords& words, JobWordReader& rea
 }  // namespace
 
 // clang-format off
-const SharedJobWord g_sharedJobWords[] = {
+const SharedJobWord c_sharedJobWords[] = {
     {"?",             V::None,            S::Help},
     {"-help",         V::None,            S::Help},
     {"-vh",           V::Text,            S::ServerName},
@@ -135,7 +135,7 @@ const SharedJobWord g_sharedJobWords[] = {
     {"-df",           V::None,            S::DfFlag},
 };
 // clang-format on
-const size_t g_sharedJobWordCount = sizeof(g_sharedJobWords) / sizeof(g_sharedJobWords[0]);
+const size_t c_sharedJobWordCount = sizeof(c_sharedJobWords) / sizeof(c_sharedJobWords[0]);
 
 const char* ArgWords::NextWord()
 {

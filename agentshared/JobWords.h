@@ -89,8 +89,8 @@ struct SharedJobWord {
 };
 
 // The words both agents share, exact and case-sensitive.
-extern const SharedJobWord g_sharedJobWords[];
-extern const size_t g_sharedJobWordCount;
+extern const SharedJobWord c_sharedJobWords[];
+extern const size_t c_sharedJobWordCount;
 
 // What a setting gets: the word that set it, its value (or the resolved host
 // name; null for a flag), the value's number and, for a colon pair, the second

@@ -211,15 +211,19 @@ void MoveEachOnce(Job&)
 // rows' goal of 12, and only the smaller list fits the processor's caches.
 // So this row holds the ordering's growth against that of one pass moving
 // each entry once, measured in the same rounds, which reads the list from
-// memory at both sizes (about 10 times here): the sort's own passes over
-// the smaller list stay in the caches, and its comparisons add the log n
-// (1.25 between these sizes). On a loaded machine the stable sort read 1.3
-// to 1.5 times the pass's growth; the goal leaves the other rows' slack
-// above that. Grouping the files by job and moving each once grew more
-// (faster on these lists, but twice slower on snapshot detection's 10,000
-// jobs of one file each), and moving each in place is slower than the sort
-// here, so the sort stays.
-const double c_orderingGoal = 1.8;
+// memory at both sizes: the log n adds 1.25 between these sizes, and how
+// much the sort's own passes gain from the caches at the smaller size
+// depends on the machine's caches, which only ever adds. The row is there
+// to catch an ordering that grows worse than n log n, not to measure
+// caches: a quadratic one grows 100 times while the pass grows about 10,
+// and reads about 10, where n log n orderings have read from 1.3 to 2.2 on
+// machines of different kinds. The goal sits between the two, about a
+// factor of two from each (their geometric middle is 4.7), so that it holds
+// on machines with other caches and still fails a quadratic ordering. Grouping the files by
+// job and moving each once grew more (faster on these lists, but twice
+// slower on snapshot detection's 10,000 jobs of one file each), and moving
+// each in place is slower than the sort here, so the sort stays.
+const double c_orderingGoal = 5;
 
 BENCH_ROW("context restore: archive-file list ordering", c_orderingGoal, [] {
     PrivateRegistry registry;

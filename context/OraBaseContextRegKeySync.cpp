@@ -68,13 +68,13 @@ size_t ValueBuffer(const std::string& name)
     static const struct {
         const char* name;
         size_t buffer;
-    } c_readHere[] = {
+    } readHere[] = {
         {tuningkey::c_skipBackupBrowse, tuningbuf::c_skipBackupBrowse},
         {tuningkey::c_snapRestore, tuningbuf::c_snapRestore},
         {tuningkey::c_dctmIncrementalDb, tuningbuf::c_dctmSwitch},
         {tuningkey::c_resumeColdBackup, tuningbuf::c_resumeColdBackup},
     };
-    for (const auto& reader : c_readHere)
+    for (const auto& reader : readHere)
         if (name == reader.name)
             return reader.buffer;
     return tuningbuf::c_readElsewhere;

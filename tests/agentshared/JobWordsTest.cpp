@@ -364,8 +364,8 @@ TYPED_TEST(JobWordsTest, EachSharedWordSetsItsSetting)
 TEST(SharedJobWordsTable, NamesEachWordOnce)
 {
     std::set<std::string> words;
-    for (size_t i = 0; i < oraagent::g_sharedJobWordCount; ++i)
-        EXPECT_TRUE(words.insert(oraagent::g_sharedJobWords[i].word).second) << oraagent::g_sharedJobWords[i].word;
+    for (size_t i = 0; i < oraagent::c_sharedJobWordCount; ++i)
+        EXPECT_TRUE(words.insert(oraagent::c_sharedJobWords[i].word).second) << oraagent::c_sharedJobWords[i].word;
 }
 
 TYPED_TEST(JobWordsTest, FailuresAreAlike)
@@ -402,8 +402,8 @@ TYPED_TEST(JobWordsTest, FailuresAreAlike)
 // A shared word that takes a value fails the line when it is the last word.
 TYPED_TEST(JobWordsTest, MissingValueFails)
 {
-    for (size_t i = 0; i < oraagent::g_sharedJobWordCount; ++i) {
-        const oraagent::SharedJobWord& shared = oraagent::g_sharedJobWords[i];
+    for (size_t i = 0; i < oraagent::c_sharedJobWordCount; ++i) {
+        const oraagent::SharedJobWord& shared = oraagent::c_sharedJobWords[i];
         if (shared.value == WordValue::None)
             continue;
         SCOPED_TRACE(shared.word);

@@ -234,8 +234,8 @@ TEST_F(ValuedWordsTest, ValuesNamedAfterWordsChangeNothing)
 // The readers' shared words take exactly the values the table gives them.
 TEST(ValuedWordsTable, SharedWordsTakeTheTablesValues)
 {
-    for (size_t i = 0; i < oraagent::g_sharedJobWordCount; ++i) {
-        const oraagent::SharedJobWord& shared = oraagent::g_sharedJobWords[i];
+    for (size_t i = 0; i < oraagent::c_sharedJobWordCount; ++i) {
+        const oraagent::SharedJobWord& shared = oraagent::c_sharedJobWords[i];
         SCOPED_TRACE(shared.word);
         EXPECT_EQ(ValuedWords::Most(shared.word), shared.value == oraagent::WordValue::None ? 0u : 1u);
     }

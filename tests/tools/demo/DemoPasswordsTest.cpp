@@ -4,7 +4,10 @@
 
 #include <gmock/gmock.h>
 
+#include "agentshared/OraConnectString.h"
+#include "common/SecretText.h"
 #include "common/TaskOptionIds.h"
+#include "context/ContextPassword.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
 #include "tav/standin/PasswordCodec.h"
@@ -16,6 +19,7 @@ namespace {
 
 const char* const c_clearTaskPassword = "Cat4restore";
 const char* const c_clearInstancePassword = "Conn3ct";
+const char c_passwordLetters[] = "Zq9-Secr3tAbc_0xyW";
 
 class DemoPasswordsTest : public SimFixture {
 protected:
@@ -65,6 +69,61 @@ TEST_F(DemoPasswordsTest, AClearPasswordIsStoredEnciphered)
         std::string plain;
         ASSERT_TRUE(PasswordCodec::Decipher(c.stored, plain));
         EXPECT_EQ(plain, c.clear);
+    }
+}
+
+// The longest password a scenario may give is the longest whose stored form
+// the agents decipher whole: given at that length it is stored, and the
+// buffer each agent deciphers it in (the context's, and for a connect
+// password also its Oracle tools') gives the same text back. One byte more
+// would not fit those buffers, which is why it is refused (the refusal rows
+// above).
+TEST_F(DemoPasswordsTest, APasswordAtItsBoundIsStoredAndDecipheredWhole)
+{
+    struct Case {
+        const char* what;
+        std::string section;  // names the record; the password follows
+        size_t bound;
+        bool connect;  // an instance's connect password
+    } cases[] = {
+        {"a task's password", "[clearpassword]\njob = 1002\noption = restore.catalogPassword\n", 508, false},
+        {"an instance's catalog password", "[clearpassword]\ninstance = 7\nproperty = rmanCatalogPassword\n", 508,
+         false},
+        {"an instance's connect password", "[clearpassword]\ninstance = 7\nproperty = connectPassword\n", 124, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim().Reset();
+        std::string clear;
+        for (size_t i = 0; clear.size() < c.bound; ++i)
+            clear += c_passwordLetters[i % (sizeof(c_passwordLetters) - 1)];
+        ASSERT_EQ(wholejob::Load({Write(c.section + "password = " + clear +
+                                        "\n\n[instance]\nid = 7\nclient = 2\nappType = 22\nname = ORCL\n\n"
+                                        "[localconfig]\nBase/sPasswordKey = demo-cipher-key\n")}),
+                  "");
+        std::string stored;
+        if (c.section.find("job") != std::string::npos) {
+            const sim::SimTask* task = sim::JobManager().FindTask(1002);
+            ASSERT_NE(task, nullptr);
+            stored = task->options.at(taskopt::restore::c_optCatalogPassword);
+        } else {
+            const sim::SimInstance* instance = sim::SimAppManager::Get().FindInstance(7);
+            ASSERT_NE(instance, nullptr);
+            stored = instance->props.at(c.connect ? "connectPassword" : "rmanCatalogPassword");
+        }
+        SecretText plain;
+        ASSERT_EQ(ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, plain), ctxpwd::eDeciphered);
+        EXPECT_TRUE(plain == clear);
+        if (c.connect) {
+            ASSERT_TRUE(OraConnectString::Decipher(stored, plain));
+            EXPECT_TRUE(plain == clear);
+        }
+        // One byte more: its stored form no longer fits a buffer it is deciphered in.
+        const std::string longer = PasswordCodec::Encipher(clear + "x");
+        if (c.connect)
+            EXPECT_FALSE(OraConnectString::Decipher(longer, plain));
+        else
+            EXPECT_EQ(ctxpwd::Decipher(longer, ctxpwd::c_bufferSize, plain), ctxpwd::eTooLong);
     }
 }
 
