@@ -1,19 +1,13 @@
 #pragma once
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -27,11 +21,14 @@
 //   close alone would leave it held for as long as that child lives;
 // - a forked child's copy is its parent's: through it the child neither
 //   releases the lock nor takes one, and Open opens the file anew for it;
-// - a timed wait waits in the kernel, as an untimed one does, so a lock let
-//   go meanwhile is taken, and a timer signal of the waiting thread alone
-//   ends the wait at its deadline.
-// The core's locks and the stand-ins' take it from the host library, so the
-// process keeps one signal for every timed wait.
+// - a timed wait takes nothing of the process it runs in (no signal, handler,
+//   signal mask or timer): the kernel ends a waiting flock only by a signal,
+//   which belongs to the host, and not when another thread closes the file,
+//   so the wait tries again about every millisecond and is back within about
+//   a millisecond of its deadline. Polled, a wait is not fair on its own: a
+//   taker blocked in the kernel, or a holder coming straight back, takes a
+//   lock let go before the poller looks again. It is fair only behind a gate
+//   that every taker passes, as KyLockFile's.
 class FlockFile {
 public:
     // Whose file will do: anyone's (the lock only), or this user's alone
@@ -61,46 +58,28 @@ public:
     // flock(how): LOCK_EX or LOCK_SH, with LOCK_NB or not; retried when a
     // signal interrupts it.
     bool Take(int how);
-    // LOCK_EX within waitMs on the host's monotonic clock (0: one try): a
-    // blocking flock, so the waiter is woken by the release as every other
-    // waiter is, ended at the deadline by a timer signal of this thread
-    // (DeadlineSignal). The release comes from other threads and processes in
-    // real time, so no virtual clock shortens the wait. False with errno
-    // EWOULDBLOCK when the lock stayed held.
+    // LOCK_EX within waitMs on the host's monotonic clock (0: one try), as
+    // TakeBy.
     bool TakeWithin(uint32_t waitMs);
-    // TakeWithin with a deadline of its own (one already passed: one try).
+    // LOCK_EX by `deadline` (c_noDeadline: until taken; one passed: one try):
+    // tried at once, then again every c_retryEvery and at the deadline itself.
+    // Real time: the release comes from other threads and processes, so no
+    // virtual clock shortens the wait. A signal of the host's that ends a
+    // pause early only brings the next try forward. False with errno
+    // EWOULDBLOCK when the lock stayed held.
     bool TakeBy(std::chrono::steady_clock::time_point deadline);
     // Gives back the lock this process holds.
     void Release();
     // Release, then close; a forked child's copy is only closed.
     void Close();
 
-    // The real-time signal that ends a timed wait: one the process left at
-    // its default when it was first needed (from the highest down), given a
-    // handler that does nothing and restarts nothing; 0 when none is left so.
-    // One that the process's own code handles or ignores since is given up,
-    // never taken back. The timer sends it to the waiting thread alone, which
-    // has it unblocked only while it waits and takes any left pending before
-    // it goes on, so the process's other code never meets it.
-    static int DeadlineSignal();
+    // TakeBy's deadline for a wait that ends only when the lock is taken.
+    static constexpr std::chrono::steady_clock::time_point c_noDeadline = std::chrono::steady_clock::time_point::max();
+    // How long a timed wait pauses between its tries: what a waiter can be
+    // late by, against how often it wakes.
+    static constexpr std::chrono::milliseconds c_retryEvery{1};
 
 private:
-    static void OnDeadline(int) {}
-    static bool IsOurs(const struct sigaction& action)
-    {
-        return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == &FlockFile::OnDeadline;
-    }
-    // The wait of TakeWithin where no signal is left to end one: a try every
-    // millisecond, as nothing else tells of a release.
-    bool TryUntil(std::chrono::steady_clock::time_point deadline);
-    // The wait of TakeWithin, ended at the deadline by the timer signal
-    // `signal`; `waited` is false when no timer could be made (nothing was
-    // waited for).
-    bool BlockUntil(std::chrono::steady_clock::time_point deadline, int signal, bool& waited);
-
-    static const long long c_nsPerSecond = 1000000000;
-    static const long c_nsPerRetry = 1000000;  // the timer's signal again after the deadline
-
     int m_fd = -1;
     pid_t m_opener = 0;  // the process that opened m_fd
     bool m_held = false;

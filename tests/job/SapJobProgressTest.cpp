@@ -539,6 +539,33 @@ TEST_F(SapJobProgressTest, OnlyTheFirstInstanceCallCounts)
     EXPECT_EQ(b->Directory(), first);
 }
 
+// Two first calls at once, both inside the making of a tracker, get the same
+// one, and it is the one the process keeps: the second made is let go, not
+// published over the first, which its caller already holds.
+TEST_F(SapJobProgressTest, TwoFirstCallsAtOnceKeepOneTracker)
+{
+    Put("data.percent", "10");
+    std::atomic<int> making{0};
+    PathWalk::SetBetweenLookAndOpen([&](int, const std::string&, int) {
+        ++making;
+        PollUntil([&] { return making.load() >= 2; }, c_testWaitLimit);
+    });
+    SapJobProgress* got[2] = {nullptr, nullptr};
+    auto first = [&](int i) {
+        got[i] = SapJobProgress::GetInstance(false, true, TempDir(), 10 + i, c_utilFile, 1, 1, 1, 1, &m_event, nullptr);
+    };
+    std::thread one(first, 0), two(first, 1);
+    WaitUntil([&] { return making.load() >= 2; }, c_testWaitLimit, "both trackers to be in the making");
+    one.join();
+    two.join();
+    PathWalk::SetBetweenLookAndOpen(nullptr);
+    ASSERT_NE(got[0], nullptr);
+    EXPECT_EQ(got[0], got[1]);
+    const std::string other = TempDir() + "/other";
+    EXPECT_EQ(SapJobProgress::GetInstance(false, true, other, 12, c_utilFile, 1, 1, 1, 1, &m_event, nullptr), got[0]);
+    EXPECT_EQ(got[0]->PercentCompleted(), 10);
+}
+
 // The tracker reads its files as it is made: a child forked while another
 // thread is still making it makes its own at its first call, rather than
 // wait for a thread it does not have.

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/file.h>
 
 #include "util/standin/StandinSettings.h"
 
@@ -105,10 +104,25 @@ bool KyLockFile::Lock(bool forever, uint32_t waitMs)
     }
     if (!Open())
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    if (!(forever ? m_gate.Take(LOCK_EX) : m_gate.TakeBy(deadline)))
+    // Both waits are polled (FlockFile::TakeBy), so they take none of the
+    // host's signals, and fair all the same:
+    // - every taker, even one that finds the lock free, takes it only while it
+    //   holds the gate, so the gate's holder is the only one who can take the
+    //   lock next, and a holder coming straight back queues at the gate;
+    // - the untimed wait polls too: a taker blocked in the kernel is woken at
+    //   the very release and beats a poller at every one, so timed waiters
+    //   would starve behind untimed holders;
+    // - the gate's holder polls the lock rather than block on it: blocked, it
+    //   would give the gate back microseconds after the release, just as the
+    //   releaser comes back for it, and two looping holders could hand the
+    //   gate to each other for ever; polled, the gate comes free at a moment
+    //   that has nothing to do with anybody's return, and each of its waiters
+    //   has its chance at every release.
+    const auto deadline =
+        forever ? FlockFile::c_noDeadline : std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    if (!m_gate.TakeBy(deadline))
         return false;
-    const bool taken = forever ? m_file.Take(LOCK_EX) : m_file.TakeBy(deadline);
+    const bool taken = m_file.TakeBy(deadline);
     m_gate.Release();
     if (!taken)
         return false;

@@ -14,7 +14,9 @@
 // and holds it only until it has the lock. So at a release the one taker
 // waiting for the lock is the gate's holder, and a holder that comes back for
 // the lock at once waits at the gate behind it instead of taking the lock
-// back: a lock let go is taken by a waiter, whoever holds it in a loop.
+// back: a lock let go is taken by a waiter, whoever holds it in a loop. Every
+// wait, timed or not, is polled, which is what keeps the gate fair (Lock says
+// why) and takes nothing of the host's signals.
 class KyLockFile {
 public:
     KyLockFile(const char* kind, const char* name);

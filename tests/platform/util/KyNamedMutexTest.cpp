@@ -1,14 +1,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/FlockFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -121,44 +126,97 @@ TEST_F(KyNamedMutexTest, LevelsNestAndDestructionReleases)
     EXPECT_EQ(other.getLockCnt(), 0);
 }
 
+// A lock held for ever: the waiter is back at its deadline, within a bound
+// that a timer or a try late by a second would break.
 TEST_F(KyNamedMutexTest, WaitIsBoundedByTheGivenTime)
 {
+    const long long waitMs = 100, lateBoundMs = 200;
     KyNamedMutex holder("timed");
     ASSERT_TRUE(holder.lock());
     KyNamedMutex waiter("timed");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(waiter.lock(100));
+    EXPECT_FALSE(waiter.lock(waitMs));
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(waited, 100);
-    EXPECT_LT(waited, 2000);
+    EXPECT_GE(waited, waitMs);
+    EXPECT_LT(waited, waitMs + lateBoundMs);
 }
 
-// Two threads that take the lock in a loop, each holding it for two
-// milliseconds' work, let it go many times while a third waits: the waiter
-// gets it within its wait, each time, though the one that let it go comes
-// back for it at once.
+// Every taker passes the gate, so while another holds it a waiter gets no
+// lock, free or not, and gets it once the gate is let go.
+TEST_F(KyNamedMutexTest, AHeldGateKeepsAWaiterFromAFreeLock)
+{
+    const char* const name = "gated";
+    const long long waitMs = 50;
+    FlockFile gate;
+    ASSERT_TRUE(gate.Open(AT_FDCWD, KyLockFile::GatePathFor(KyLockFile::PathFor("mutex", name)), 0600, O_RDONLY,
+                          FlockFile::Owner::eAnyone));
+    ASSERT_TRUE(gate.Take(LOCK_EX | LOCK_NB));
+    KyNamedMutex waiter(name);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(waiter.lock(waitMs));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(waitMs));
+    EXPECT_EQ(waiter.getLockCnt(), 0);
+    EXPECT_EQ(TryInChild(name, 0), 1) << "a taker passed the held gate";
+    gate.Release();
+    EXPECT_TRUE(waiter.lock(0));
+    EXPECT_EQ(TryInChild(name, 0), 1);
+}
+
+// Holders that take the lock in a loop, two threads and two processes, each
+// holding it for two milliseconds' work and coming back for it at once, let
+// it go many times while another waits: the waiter gets it within its wait,
+// each time. At each release the gate goes to whichever of its four waiters
+// looks first, so the waiter has one chance in four at every release and
+// some two hundred releases within its wait (a hundred on a loaded machine):
+// a miss in the whole test has odds below one in 10^10. A holder that could
+// come back past the gate would win nearly every release, and the waiter
+// would miss one wait in fifty or more: all 300 taken has odds about one in
+// a thousand.
 TEST_F(KyNamedMutexTest, ATimedWaiterGetsTheLockThatLoopingHoldersLetGo)
 {
     const char* const name = "contended";
-    const uint32_t waitMs = 100;
-    const int waits = 30;
-    const auto work = std::chrono::milliseconds(2);
-    std::atomic<bool> stop{false};
-    std::atomic<long> taken{0};
-    auto holdInALoop = [&] {
-        KyNamedMutex mutex(name);
-        while (!stop && mutex.lock()) {
-            ++taken;
-            const auto done = std::chrono::steady_clock::now() + work;
-            while (std::chrono::steady_clock::now() < done) {
-            }
-            mutex.unlock();
+    const uint32_t waitMs = 500;
+    const int waits = 300, holderThreads = 2, holderProcesses = 2;
+    const auto work = [] {
+        const auto done = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (std::chrono::steady_clock::now() < done) {
         }
     };
-    std::thread first(holdInALoop), second(holdInALoop);
+    // The processes first, while this one has no other thread.
+    std::vector<std::unique_ptr<ChildProcess>> processes;
+    for (int i = 0; i < holderProcesses; ++i) {
+        processes.emplace_back(new ChildProcess(
+            [&](ChildChannel& out) {
+                KyNamedMutex mutex(name);
+                for (bool first = true; mutex.lock(); first = false) {
+                    if (first)
+                        out.Say("holding");
+                    work();
+                    mutex.unlock();
+                }
+                return 1;
+            },
+            c_testWaitLimit));
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long> taken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < holderThreads; ++i) {
+        threads.emplace_back([&] {
+            KyNamedMutex mutex(name);
+            while (!stop && mutex.lock()) {
+                ++taken;
+                work();
+                mutex.unlock();
+            }
+        });
+    }
+    bool holding = WaitUntil([&] { return taken > 100; }, c_testWaitLimit, "the threads to take the lock in turn");
+    for (auto& process : processes)
+        holding = holding && process->WaitFor("holding");
     int got = 0;
-    if (WaitUntil([&] { return taken > 100; }, c_testWaitLimit, "the holders to take the lock in turn")) {
+    if (holding) {
         for (int i = 0; i < waits; ++i) {
             KyNamedMutex waiter(name);
             if (waiter.lock(waitMs)) {
@@ -168,9 +226,12 @@ TEST_F(KyNamedMutexTest, ATimedWaiterGetsTheLockThatLoopingHoldersLetGo)
         }
     }
     stop = true;
-    first.join();
-    second.join();
-    EXPECT_EQ(got, waits) << "the holders took it " << taken << " times meanwhile";
+    for (auto& thread : threads)
+        thread.join();
+    for (auto& process : processes)
+        process->Kill(SIGKILL);
+    EXPECT_TRUE(holding) << "a holder process never took the lock";
+    EXPECT_EQ(got, waits) << "the holder threads took it " << taken << " times meanwhile";
 }
 
 TEST_F(KyNamedMutexTest, NamesMapToFilesInsideAnOwnerOnlyDirectory)
