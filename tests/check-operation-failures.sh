@@ -12,15 +12,16 @@
 #   Failed, < 0) and then failed with Unread: Read judges the answer itself;
 # - a TAVError built from its parts (report flag, operation, line, text,
 #   cause) outside common/.
-# Code only: comments and literals are blanked first, so a comment may name
-# what it replaced.
+# Code only: comments and literals are blanked first (where the compiler finds
+# them, tests/SourceText.pm), so a comment may name what it replaced.
 #   check-operation-failures.sh            checks the core
 #   check-operation-failures.sh --files F  checks F as files of context/
 #   check-operation-failures.sh --samples  refuses exactly the lines of
 #                                          tests/boundary/operation-failure-samples.cpp
 #                                          marked "// refused"
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 cd "$root"
 export LC_ALL=C
 
@@ -53,7 +54,7 @@ else
     grep -E '\.(cpp|h)$')
 fi
 
-perl -e '
+perl -I"$here" -MSourceText -e '
   my $status = 0;
   sub refuse {
     my ($file, $text, $at, $why) = @_;
@@ -67,10 +68,7 @@ perl -e '
     my $text = do { local $/; <$in> };
     close $in;
     # Comments and literals blanked, line breaks kept.
-    $text =~ s{(//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\x27(?:[^\x27\\\n]|\\.)*\x27)}{
-      my $t = $1;
-      $t =~ /^\// ? ($t =~ s/[^\n]/ /gr) : substr($t, 0, 1) . (substr($t, 1, -1) =~ s/[^\n]/ /gr) . substr($t, -1)
-    }gse;
+    $text = SourceText::Scan($text)->{plain};
     while ($text =~ /\b(ORA_READ_OR_RETURN|ValueReads)\b/g) {
       refuse($file, $text, $-[0], "$1: a read is judged by its operation\x27s OperationFailures::Read");
     }

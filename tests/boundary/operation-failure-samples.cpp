@@ -18,6 +18,9 @@ TAVError Samples()
     if (instance && Failed(instance->getConnectUser(user))) {
         return op.Unread("getConnectUser");  // refused
     }
+    // clang-format off
+    const long limit = 1'000; return c_load.Failure(text, __LINE__); const char c = 'x';  // refused
+    // clang-format on
 
     // The one way, and what is no failure of a read.
     if (TAVError e = op.Read(m_rstTask->getIntOption(c_optDuplicate, duplicate), "duplicate"); e.IsError())
