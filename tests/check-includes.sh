@@ -152,15 +152,17 @@ while (defined(my $file = shift @pending)) {
   }
 }
 
-# As compiled: the includes each core source met, and the order in which it
-# read the event classes, their deleted operators and the core's `<<`.
-my @units;
+# As compiled: the includes each core source met, the files it read, and the
+# order in which it read the event classes, their deleted operators and the
+# core's `<<`.
+my (@units, %entered);
 if ($ENV{COMPILED} ne "") {
   CompiledUnits::Each($ENV{COMPILED}, sub {
     my ($unit, $items) = @_;
     my @order;
     for my $item (@$items) {
       my ($what, @rest) = @$item;
+      $entered{ $rest[0] } = 1 if $what eq "enter" && $rest[0] !~ m{^[/<]};
       if ($what eq "include") {
         my ($from, $line, $kind, $name, $to) = @rest;
         push @edges, { view => "compiled", unit => $unit->{source}, from => $from, line => $line, word => "include",
@@ -402,6 +404,25 @@ sub RuleEventRuleFirst {
   }
 }
 
+# Line control (`#line`, or a line marker written as the preprocessor writes
+# one, `# 12 "file" 1`) tells the compiler that what follows stands at
+# another line or in another file, and the checks that judge what it read
+# then judge it there: a call or an include put under a system header's name
+# is not judged, and one put under the rule header's counts as the rule's. No
+# file of the core or the host library, of any name, writes it, however it
+# is spelled (blanks or a comment after the `#`, `%:` for it, a
+# backslash-newline within) and wherever it stands, a skipped group included.
+sub RuleNoLineControl {
+  my %files = map { $_ => 1 } grep { IsOurs($_) && -f } keys %spelled, keys %entered;
+  for my $file (sort keys %files) {
+    for my $directive (@{ Scanned($file)->{directives} }) {
+      next unless $directive->{name} eq "line" || $directive->{name} =~ /^[0-9]/;
+      my $read = ($directive->{name} =~ /^[0-9]/ ? " " : "") . "$directive->{name}$directive->{rest}";
+      Refuse("line control in a core file: $file:$directive->{line}: #" . ($read =~ s/\s+$//r));
+    }
+  }
+}
+
 # A header forced in front of every source by the build would reach the host
 # library unseen, and hide from a reader what a file is compiled with: each
 # file names what it includes.
@@ -428,6 +449,7 @@ RuleCommonMacros();
 RuleEventRuleBeside();
 RuleEventRuleFirst();
 RuleNoForcedHeader();
+RuleNoLineControl();
 
 if ($status == 0) {
   print $ENV{COMPILED} ne "" ? "includes ok, as spelled and as compiled\n"
