@@ -14,11 +14,13 @@
 #   cause) outside common/.
 # Code only: comments and literals are blanked first (where the compiler finds
 # them, tests/SourceText.pm), so a comment may name what it replaced.
-#   check-operation-failures.sh            checks the core
-#   check-operation-failures.sh --files F  checks F as files of context/
-#   check-operation-failures.sh --samples  refuses exactly the lines of
-#                                          tests/boundary/operation-failure-samples.cpp
-#                                          marked "// refused"
+#   check-operation-failures.sh                     checks the core
+#   check-operation-failures.sh --files <folder> F  checks F as files of <folder>/
+#   check-operation-failures.sh --samples           refuses exactly the lines of
+#                                                   tests/boundary/operation-failure-samples.cpp
+#                                                   marked "// refused", judged as
+#                                                   a file of context/ and again
+#                                                   as one of contexts/
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -29,29 +31,35 @@ samples=tests/boundary/operation-failure-samples.cpp
 if [ "${1:-}" = "--samples" ]; then
   expected=$(grep -n '// refused' "$samples" | cut -d: -f1 | sort -n | tr '\n' ' ')
   status=0
-  report=$(bash "$0" --files "$samples") || status=$?
-  got=$(echo "$report" | grep -oE "^$samples:[0-9]+:" | cut -d: -f2 | sort -un | tr '\n' ' ')
-  if [ "$status" -eq 0 ] || [ "$expected" != "$got" ]; then
-    echo "expected refusals on lines: $expected"
-    echo "reported:"
-    echo "$report"
-    exit 1
-  fi
-  echo "operation failure samples ok"
-  exit 0
+  # Judged as context/ and again as contexts/, so that each folder the rules
+  # bind fails the samples when a rule leaves it out.
+  for folder in context contexts; do
+    failed=0
+    report=$(bash "$0" --files "$folder" "$samples") || failed=$?
+    got=$(echo "$report" | grep -oE "^$samples:[0-9]+:" | cut -d: -f2 | sort -un | tr '\n' ' ')
+    if [ "$failed" -eq 0 ] || [ "$expected" != "$got" ]; then
+      echo "judged as a file of $folder/: expected refusals on lines: $expected"
+      echo "reported:"
+      echo "$report"
+      status=1
+    fi
+  done
+  [ $status -eq 0 ] && echo "operation failure samples ok"
+  exit $status
 fi
 
+files=()
 if [ "${1:-}" = "--files" ]; then
-  shift
-  # Given files are judged as files of context/.
-  files=()
-  for file in "$@"; do files+=("$file=context"); done
+  folder=$2
+  shift 2
+  for file in "$@"; do files+=("$file=$folder"); done
 else
-  files=()
+  # Every source of the core's folders, tracked or not: a tree that is no
+  # checkout is judged whole too.
   while IFS= read -r file; do
     files+=("$file=${file%%/*}")
-  done < <(git ls-files 'common/*' 'context/*' 'contexts/*' 'job/*' 'agentshared/*' 'agent/*' 'legacy/*' |
-    grep -E '\.(cpp|h)$')
+  done < <(find common context contexts job agentshared agent legacy -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+  [ ${#files[@]} -gt 0 ] || { echo "no source of the core found under $root"; exit 1; }
 fi
 
 perl -I"$here" -MSourceText -e '

@@ -1,6 +1,6 @@
 // Samples for tests/check-operation-failures.sh, judged as a file of
-// context/: each line marked "refused" fails an operation otherwise than
-// through its OperationFailures; the others do not.
+// context/ and again as one of contexts/: each line marked "refused" fails an
+// operation otherwise than through its OperationFailures; the others do not.
 // This file is read as text, never compiled.
 TAVError Samples()
 {
