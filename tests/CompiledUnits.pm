@@ -15,17 +15,22 @@ package CompiledUnits;
 #                                        compiler took it (a computed one
 #                                        expanded), $to the tree path it
 #                                        names, undef outside the tree
-#   ["text", $file, $line, $text]        a line of a tree file, its macros
+#   ["text", $file, $line, $text, $open] a line of a tree file, its macros
 #                                        expanded (the formatting entry's
-#                                        printf-style ones left as calls)
+#                                        printf-style ones left as calls);
+#                                        $open the closing of the raw string
+#                                        it starts inside, undef for none
 # A directive the compiler met but did not open again (a header already read)
-# is resolved on the unit's include path as the compiler would.
+# is resolved on the unit's include path as the compiler would. A marker or
+# an include is a row the preprocessor wrote: a row inside a raw string is
+# text, whatever it reads like (SourceText::Row).
 
 use strict;
 use warnings;
 use Cwd qw(realpath);
 use File::Basename qw(dirname);
 use JSON::PP;
+use SourceText;
 
 sub Each {
     my ($folder, $visit) = @_;
@@ -71,10 +76,11 @@ sub Each {
             push @items, [ "include", $from, $at, $kind, $name, $resolve->($fromPath, $kind, $name) ];
             undef $pending;
         };
+        my $open;    # the closing of the raw string the next row starts inside
         open(my $text, "<", "$folder/$unit->{n}.i") or die "$folder/$unit->{n}.i: $!\n";
         while (my $row = <$text>) {
             chomp $row;
-            if ($row =~ /^# (\d+) "((?:[^"\\]|\\.)*)"((?: \d+)*)$/) {
+            if (!defined $open && $row =~ $SourceText::marker) {
                 my ($number, $path, $flags) = ($1, $2, $3);
                 $path = "$unit->{directory}/$path" unless $path =~ m{^/|^<};
                 my $name = $path =~ /^</ ? $path : $tree->($path);
@@ -95,14 +101,16 @@ sub Each {
                 $line = $number;
                 next;
             }
+            my $starts = $open;
+            ($open) = SourceText::Row($row, $open) if defined $open || index($row, 'R"') >= 0 && $row !~ /^#/;
             next unless @stack;
             my ($path, $name) = @{ $stack[-1] };
-            if ($row =~ /^#\s*(?:include|include_next|import)\s*([<"])(.*?)[>"]/) {
+            if (!defined $starts && $row =~ /^#\s*(?:include|include_next|import)\s*([<"])(.*?)[>"]/) {
                 $flush->();
                 $pending = [ $path, $name, $line, $1, $2 ];
             } else {
                 $flush->();
-                push @items, [ "text", $name, $line, $row ];
+                push @items, [ "text", $name, $line, $row, $starts ];
             }
             $line++;
         }

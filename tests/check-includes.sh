@@ -38,6 +38,7 @@ use Cwd qw(realpath);
 use File::Basename qw(dirname);
 use File::Find;
 use CompiledUnits;
+use SourceText;
 
 my $root = $ENV{ROOT};
 # The host library's folder and the core's.
@@ -95,6 +96,16 @@ sub Lines {
   chomp @lines;
   return @lines;
 }
+# A file as the compiler reads it: its directives where it finds them, its
+# text with comments and literals blanked (SourceText::Scan).
+my %scanned;
+sub Scanned {
+  my ($file) = @_;
+  return $scanned{$file} //= do {
+    open(my $in, "<", $file) or die "$file: $!\n";
+    SourceText::Scan(do { local $/; <$in> });
+  };
+}
 sub InTree {
   my ($path) = @_;
   my $real = realpath($path) // return undef;
@@ -108,25 +119,23 @@ my @edges;
 # As spelled: in every file of the core and the platform, and in every file
 # of the tree those include, whatever its name. A quoted name is looked for
 # beside its file first, as the compiler does, then from the root and from
-# platform/ (the core's include path).
+# platform/ (the core's include path). A directive is one the compiler reads:
+# however it is spelled (`%:`, a comment or a backslash-newline in it), and
+# never in a comment or a literal.
 my %spelled;
 my @pending = (Files(@folders), Files("platform"));
 while (defined(my $file = shift @pending)) {
   next if $spelled{$file}++;
-  my @lines = Lines($file);
-  for (my $n = 0; $n < @lines; $n++) {
-    my $line = $lines[$n];
-    my $at = $n + 1;
-    $line .= " " . $lines[++$n] while $line =~ s/\\$// && $n + 1 < @lines;
-    next unless $line =~ /^\s*#\s*(include|include_next|import)\b\s*(.*)$/;
-    my ($word, $rest) = ($1, $2);
+  for my $directive (@{ Scanned($file)->{directives} }) {
+    next unless $directive->{name} =~ /^(?:include|include_next|import)$/;
+    my ($word, $at, $rest) = ($directive->{name}, $directive->{line}, $directive->{rest} =~ s/^\s+//r);
     my ($kind, $name);
     if ($rest =~ /^"([^"]*)"/) {
       ($kind, $name) = ('"', $1);
     } elsif ($rest =~ /^<([^>]*)>/) {
       ($kind, $name) = ('<', $1);
     } else {
-      ($kind, $name) = ("macro", $rest =~ s{\s*(?://.*|/\*.*)?$}{}r);
+      ($kind, $name) = ("macro", $rest =~ s/\s+$//r);
     }
     my $to;
     if ($kind ne "macro") {
@@ -143,15 +152,17 @@ while (defined(my $file = shift @pending)) {
   }
 }
 
-# As compiled: the includes each core source met, and the order in which it
-# read the event classes, their deleted operators and the core's `<<`.
-my @units;
+# As compiled: the includes each core source met, the files it read, and the
+# order in which it read the event classes, their deleted operators and the
+# core's `<<`.
+my (@units, %entered);
 if ($ENV{COMPILED} ne "") {
   CompiledUnits::Each($ENV{COMPILED}, sub {
     my ($unit, $items) = @_;
     my @order;
     for my $item (@$items) {
       my ($what, @rest) = @$item;
+      $entered{ $rest[0] } = 1 if $what eq "enter" && $rest[0] !~ m{^[/<]};
       if ($what eq "include") {
         my ($from, $line, $kind, $name, $to) = @rest;
         push @edges, { view => "compiled", unit => $unit->{source}, from => $from, line => $line, word => "include",
@@ -245,12 +256,13 @@ sub RuleDeclarations {
       Refuse("declaration includes a header of the core or the host library: " . At($edge));
     }
   }
-  # Code only: a comment may say what the stand-in does.
+  # Code only: a comment may say what the stand-in does (a comment and a
+  # literal where the compiler finds them: `"http://"` starts neither).
   for my $file (grep { IsDeclaration($_) } Files("platform")) {
     my @lines = Lines($file);
+    my @code = split /\n/, Scanned($file)->{plain};
     for my $n (0 .. $#lines) {
-      (my $code = $lines[$n]) =~ s{//.*}{};
-      next unless $code =~ /(?:^|[^A-Za-z0-9_])(?:sim::|namespace[ \t]+sim(?:[^A-Za-z0-9_]|$)|Sim[A-Z])/;
+      next unless ($code[$n] // "") =~ /(?:^|[^A-Za-z0-9_])(?:sim::|namespace[ \t]+sim(?:[^A-Za-z0-9_]|$)|Sim[A-Z])/;
       Refuse("declaration names the simulated server: $file:" . ($n + 1) . ": $lines[$n]");
     }
   }
@@ -296,8 +308,7 @@ sub RuleCommonMacros {
   # free functions (a declaration that starts its line).
   my $declared = sub {
     my ($file, $into, $folder) = @_;
-    for my $line (Lines($file)) {
-      $line =~ s{//.*}{};
+    for my $line (split /\n/, Scanned($file)->{plain}) {
       $into->{$1} //= $folder while $line =~ /\b(?:namespace|class|struct|enum(?:\s+class)?|using)\s+(\w+)/g;
       $into->{$1} //= $folder if $line =~ /^typedef\b.*\b(\w+)\s*;/;
       $into->{$1} //= $folder if $line =~ /^(?!return\b|#)[A-Za-z_][\w:<>,\s\*&]*?\b(\w+)\s*\(/;
@@ -308,8 +319,8 @@ sub RuleCommonMacros {
     $declared->($_, \%high, $folder) for grep { /\.h$/ } Files($folder);
   }
   for my $file (Files("common")) {
-    (my $text = join("\n", Lines($file)) . "\n") =~ s/\\\n/ /g;
-    while ($text =~ /^[ \t]*#[ \t]*define[ \t]+(\w+)(?:\(([^)]*)\))?(.*)$/mg) {
+    for my $directive (@{ Scanned($file)->{directives} }) {
+      next unless $directive->{name} eq "define" && $directive->{rest} =~ /^\s+(\w+)(?:\(([^)]*)\))?(.*)$/s;
       my ($macro, $parameters, $body) = ($1, $2 // "", $3);
       my %parameter = map { s/\s//gr => 1 } split /,/, $parameters;
       $body =~ s/"(?:[^"\\]|\\.)*"/""/g;
@@ -373,14 +384,14 @@ sub RuleEventRuleFirst {
     my ($events, $deleted, %read) = (undef, 0);
     my @early;
     for my $step (@{ $unit->{order} }) {
-      my ($what, $file, $line, $text) = @$step;
+      my ($what, $file, $line, $text, $open) = @$step;
       if ($what eq "enter") {
         $events //= $file;
       } elsif ($file eq $rawRule) {
         $read{ $text =~ s/\s+//gr } = 1;
         $deleted ||= !grep { !$read{$_} } keys %written;
       } elsif (defined $events && !$deleted) {
-        (my $code = $text) =~ s/"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'/""/g;
+        my (undef, $code) = SourceText::Row($text, $open, 1);
         push @early, "$file:$line: $text" if $code =~ /<<(?!=)/;
       }
     }
@@ -389,6 +400,25 @@ sub RuleEventRuleFirst {
       Refuse("$unit->{source} reads the event classes ($events) without the deleted operators of $rawRule");
     } else {
       Refuse("`<<` before the deleted operators of $rawRule are read ($unit->{source} read $events): $_") for @early;
+    }
+  }
+}
+
+# Line control (`#line`, or a line marker written as the preprocessor writes
+# one, `# 12 "file" 1`) tells the compiler that what follows stands at
+# another line or in another file, and the checks that judge what it read
+# then judge it there: a call or an include put under a system header's name
+# is not judged, and one put under the rule header's counts as the rule's. No
+# file of the core or the host library, of any name, writes it, however it
+# is spelled (blanks or a comment after the `#`, `%:` for it, a
+# backslash-newline within) and wherever it stands, a skipped group included.
+sub RuleNoLineControl {
+  my %files = map { $_ => 1 } grep { IsOurs($_) && -f } keys %spelled, keys %entered;
+  for my $file (sort keys %files) {
+    for my $directive (@{ Scanned($file)->{directives} }) {
+      next unless $directive->{name} eq "line" || $directive->{name} =~ /^[0-9]/;
+      my $read = ($directive->{name} =~ /^[0-9]/ ? " " : "") . "$directive->{name}$directive->{rest}";
+      Refuse("line control in a core file: $file:$directive->{line}: #" . ($read =~ s/\s+$//r));
     }
   }
 }
@@ -419,6 +449,7 @@ RuleCommonMacros();
 RuleEventRuleBeside();
 RuleEventRuleFirst();
 RuleNoForcedHeader();
+RuleNoLineControl();
 
 if ($status == 0) {
   print $ENV{COMPILED} ne "" ? "includes ok, as spelled and as compiled\n"

@@ -12,15 +12,18 @@
 #   Failed, < 0) and then failed with Unread: Read judges the answer itself;
 # - a TAVError built from its parts (report flag, operation, line, text,
 #   cause) outside common/.
-# Code only: comments and literals are blanked first, so a comment may name
-# what it replaced.
-#   check-operation-failures.sh            checks the core
-#   check-operation-failures.sh --files F  checks F as files of context/
-#   check-operation-failures.sh --samples  refuses exactly the lines of
-#                                          tests/boundary/operation-failure-samples.cpp
-#                                          marked "// refused"
+# Code only: comments and literals are blanked first (where the compiler finds
+# them, tests/SourceText.pm), so a comment may name what it replaced.
+#   check-operation-failures.sh                     checks the core
+#   check-operation-failures.sh --files <folder> F  checks F as files of <folder>/
+#   check-operation-failures.sh --samples           refuses exactly the lines of
+#                                                   tests/boundary/operation-failure-samples.cpp
+#                                                   marked "// refused", judged as
+#                                                   a file of context/ and again
+#                                                   as one of contexts/
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 cd "$root"
 export LC_ALL=C
 
@@ -28,32 +31,38 @@ samples=tests/boundary/operation-failure-samples.cpp
 if [ "${1:-}" = "--samples" ]; then
   expected=$(grep -n '// refused' "$samples" | cut -d: -f1 | sort -n | tr '\n' ' ')
   status=0
-  report=$(bash "$0" --files "$samples") || status=$?
-  got=$(echo "$report" | grep -oE "^$samples:[0-9]+:" | cut -d: -f2 | sort -un | tr '\n' ' ')
-  if [ "$status" -eq 0 ] || [ "$expected" != "$got" ]; then
-    echo "expected refusals on lines: $expected"
-    echo "reported:"
-    echo "$report"
-    exit 1
-  fi
-  echo "operation failure samples ok"
-  exit 0
+  # Judged as context/ and again as contexts/, so that each folder the rules
+  # bind fails the samples when a rule leaves it out.
+  for folder in context contexts; do
+    failed=0
+    report=$(bash "$0" --files "$folder" "$samples") || failed=$?
+    got=$(echo "$report" | grep -oE "^$samples:[0-9]+:" | cut -d: -f2 | sort -un | tr '\n' ' ')
+    if [ "$failed" -eq 0 ] || [ "$expected" != "$got" ]; then
+      echo "judged as a file of $folder/: expected refusals on lines: $expected"
+      echo "reported:"
+      echo "$report"
+      status=1
+    fi
+  done
+  [ $status -eq 0 ] && echo "operation failure samples ok"
+  exit $status
 fi
 
+files=()
 if [ "${1:-}" = "--files" ]; then
-  shift
-  # Given files are judged as files of context/.
-  files=()
-  for file in "$@"; do files+=("$file=context"); done
+  folder=$2
+  shift 2
+  for file in "$@"; do files+=("$file=$folder"); done
 else
-  files=()
+  # Every source of the core's folders, tracked or not: a tree that is no
+  # checkout is judged whole too.
   while IFS= read -r file; do
     files+=("$file=${file%%/*}")
-  done < <(git ls-files 'common/*' 'context/*' 'contexts/*' 'job/*' 'agentshared/*' 'agent/*' 'legacy/*' |
-    grep -E '\.(cpp|h)$')
+  done < <(find common context contexts job agentshared agent legacy -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+  [ ${#files[@]} -gt 0 ] || { echo "no source of the core found under $root"; exit 1; }
 fi
 
-perl -e '
+perl -I"$here" -MSourceText -e '
   my $status = 0;
   sub refuse {
     my ($file, $text, $at, $why) = @_;
@@ -67,10 +76,7 @@ perl -e '
     my $text = do { local $/; <$in> };
     close $in;
     # Comments and literals blanked, line breaks kept.
-    $text =~ s{(//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\x27(?:[^\x27\\\n]|\\.)*\x27)}{
-      my $t = $1;
-      $t =~ /^\// ? ($t =~ s/[^\n]/ /gr) : substr($t, 0, 1) . (substr($t, 1, -1) =~ s/[^\n]/ /gr) . substr($t, -1)
-    }gse;
+    $text = SourceText::Scan($text)->{plain};
     while ($text =~ /\b(ORA_READ_OR_RETURN|ValueReads)\b/g) {
       refuse($file, $text, $-[0], "$1: a read is judged by its operation\x27s OperationFailures::Read");
     }

@@ -77,6 +77,7 @@ MODE=$mode ROOT=$root COMPILED=$compiled SHADOW=${shadow:-} ALLOWED=$allowed MEM
 use strict;
 use warnings;
 use CompiledUnits;
+use SourceText;
 use File::Path qw(make_path);
 use File::Basename qw(dirname);
 
@@ -106,24 +107,15 @@ sub Judge {
     $status = 1;
   };
   # Comments and literals blanked, their line breaks kept: they say nothing
-  # about calls.
-  my $code = "";
-  while ($text =~ m{\G(?:(//[^\n]*)|(/\*.*?\*/)|(R"([^(\s]*)\(.*?\)\4")|("(?:[^"\\\n]|\\.)*")|('(?:[^'\\\n]|\\.)*')|([^/"'R]+|.))}gs) {
-    my $start = $-[0];
-    if (defined $1 || defined $2) {
-      (my $kept = $&) =~ s/[^\n]//g;
-      $code .= $kept;
-    } elsif (defined $3 || defined $5) {
-      $say->(1 + (substr($text, 0, $start) =~ tr/\n//), "a text cut by its format's precision") if $& =~ $precision;
-      (my $kept = $&) =~ s/[^\n]//g;
-      $code .= "\"\"" . $kept;
-    } elsif (defined $6) {
-      $code .= "''";
-    } else {
-      $code .= $&;
-    }
-  }
+  # about calls. Where each begins and ends is where the compiler finds it
+  # (SourceText::Scan).
+  my $scan = SourceText::Scan($text);
+  my $code = $scan->{plain};
   my $codeSay = sub { my ($at, $what) = @_; $say->(1 + (substr($code, 0, $at) =~ tr/\n//), $what) };
+  for my $literal (@{ $scan->{literals} }) {
+    my ($start, undef, $kind, $body) = @$literal;
+    $codeSay->($start, "a text cut by its format's precision") if $kind ne "'" && $body =~ $precision;
+  }
   while ($code =~ /$calls/g) {
     my $name = $1 // $2 // $3;
     $codeSay->($-[0], "a printf-style call outside the formatting entry ($name)") unless $mayName->($file, $name);
@@ -133,8 +125,7 @@ sub Judge {
   }
   # Preprocessor directives, continued lines included: a macro may spell
   # what the code then does not.
-  my @directives;
-  push @directives, [ $-[0], $+[0] ] while $code =~ /^[ \t]*#(?:[^\n]*\\\n)*[^\n]*/mg;
+  my @directives = map { [ $_->{start}, $_->{end} ] } @{ $scan->{directives} };
   while ($code =~ /\boperator\b(\s*<<(?!=))?/g) {
     my ($at, $shift) = ($-[0], defined $1);
     if (grep { $at >= $_->[0] && $at < $_->[1] } @directives) {
@@ -175,9 +166,9 @@ if ($ENV{MODE} eq "shadow") {
   for my $entry (@allowed) {
     my ($file, $names) = @$entry;
     next unless $file =~ /\.h$/ && -f "$ENV{ROOT}/$file";
-    (my $text = Read("$ENV{ROOT}/$file")) =~ s/\\\n/ /g;
     my @kept;
-    while ($text =~ /^[ \t]*#[ \t]*define[ \t]+(\w+)(\(?)(.*)$/mg) {
+    for my $directive (@{ SourceText::Scan(Read("$ENV{ROOT}/$file"))->{directives} }) {
+      next unless $directive->{name} eq "define" && $directive->{rest} =~ /^\s+(\w+)(\(?)(.*)$/s;
       my ($macro, $takes, $body) = ($1, $2, $3);
       my $makes = 0;
       while ($body =~ /$calls/g) { $makes = 1 if ($1 // $2 // $3) =~ /$names/ }

@@ -94,18 +94,41 @@ HERE=$here ROOT=$root OUT=$out perl -MJSON::PP -MText::ParseWords -MCwd=realpath
 ' "$database"
 
 # Keeps the markers, and the lines of the tree's files outside the out folder.
+# A marker is a row the preprocessor wrote: one inside a raw string that
+# spans rows is that string's text (tests/SourceText.pm). Only a stretch
+# that holds a raw string's opening is read row by row: elsewhere a row that
+# reads like a marker can be nothing else.
 keep_tree_lines() {
-  awk -v root="$root/" -v out="$out/" -v dir="$1" '
-    /^# [0-9]+ "/ {
-      file = $0
-      sub(/^# [0-9]+ "/, "", file)
-      sub(/"( [0-9])*$/, "", file)
-      if (file !~ /^\//) file = dir "/" file
-      keep = index(file, root) == 1 && index(file, out) != 1
-      print
-      next
-    }
-    keep { print }'
+  ROOT="$root/" OUT="$out/" DIR="$1" perl -I"$here" -MSourceText -e '
+    my ($root, $out, $dir) = @ENV{qw(ROOT OUT DIR)};
+    my $text = do { local $/; <STDIN> };
+    my ($at, $length, $keep, $open) = (0, length $text, 0);
+    while ($at < $length) {
+      pos($text) = $at;
+      my $next = $text =~ /^# [0-9]+ "(?:[^"\\\n]|\\.)*"(?: [0-9]+)*$/mg ? $-[0] : $length;
+      my $stretch = substr($text, $at, $next - $at);
+      if (defined $open || index($stretch, q{R"}) >= 0) {
+        for my $row (split /\n/, $stretch) {
+          ($open) = SourceText::Row($row, $open) if defined $open || index($row, q{R"}) >= 0 && $row !~ /^#/;
+        }
+      }
+      print $stretch if $keep;
+      last if $next >= $length;
+      my $end = index($text, "\n", $next);
+      $end = $length if $end < 0;
+      my $row = substr($text, $next, $end - $next);
+      if (defined $open) {
+        ($open) = SourceText::Row($row, $open);
+        print "$row\n" if $keep;
+      } else {
+        $row =~ $SourceText::marker;
+        my $file = $2;
+        $file = "$dir/$file" unless $file =~ m{^[/<]};
+        $keep = index($file, $root) == 0 && index($file, $out) != 0;
+        print "$row\n";
+      }
+      $at = $end + 1;
+    }'
 }
 preprocess_one() {
   local n=$1 args
@@ -114,7 +137,7 @@ preprocess_one() {
   (cd "${args[0]}" && "${args[@]:1}" 2>"$out/$n.err") | keep_tree_lines "${args[0]}" >"$out/$n.i"
 }
 export -f preprocess_one keep_tree_lines
-export root out
+export root out here
 count=$(find "$out" -maxdepth 1 -name '*.args' | wc -l)
 [ "$count" -gt 0 ] || { echo "no core source in $database"; exit 1; }
 status=0

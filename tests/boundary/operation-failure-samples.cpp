@@ -1,6 +1,6 @@
 // Samples for tests/check-operation-failures.sh, judged as a file of
-// context/: each line marked "refused" fails an operation otherwise than
-// through its OperationFailures; the others do not.
+// context/ and again as one of contexts/: each line marked "refused" fails an
+// operation otherwise than through its OperationFailures; the others do not.
 // This file is read as text, never compiled.
 TAVError Samples()
 {
@@ -18,6 +18,9 @@ TAVError Samples()
     if (instance && Failed(instance->getConnectUser(user))) {
         return op.Unread("getConnectUser");  // refused
     }
+    // clang-format off
+    const long limit = 1'000; return c_load.Failure(text, __LINE__); const char c = 'x';  // refused
+    // clang-format on
 
     // The one way, and what is no failure of a read.
     if (TAVError e = op.Read(m_rstTask->getIntOption(c_optDuplicate, duplicate), "duplicate"); e.IsError())

@@ -47,6 +47,14 @@ void Samples()
 #define ORA_APPEND operator<<                                // refused
     ORA_ERROR(Ev(), c_tag, "id [%.*s]", 127, id);            // refused
     ORA_FIRST_ERR(*this, c_tag, true, "[%.64s...]", name);   // refused
+    // clang-format off
+%:define ORA_SHIFT operator<<                                                   // refused
+    const long many = 1'000; Ev().Debug(c_tag, "%s", text); const char c = 'x';  // refused
+    Call(xR"(", text); Ev().Debug(c_tag, "%s", text); Call(")");                 // refused
+    // clang-format on
+    const char* const quoted = R"(
+Ev().Debug(c_tag, "%s", text);
+)";
     ORA_DEBUG(Ev(), c_tag, "name [%s]", name);
     ORA_ERROR(Ev(), c_tag, "id [%s] %.2f", ShownText::Of(id, 127), share);
     ORA_FIRST_ERR(*this, c_tag, true, "%s", text);
