@@ -88,6 +88,7 @@ const size_t c_readAhead = 16 * 1024;
 const uint32_t c_servicePollMs = 5;
 const char* const c_listenLockName = "/.listen-lock";
 const mode_t c_listenLockMode = 0600;
+const mode_t c_socketMode = 0600;  // connecting needs write access: the owner's alone
 
 typedef kyframe::Kind FrameKind;
 using kyframe::eAbort;
@@ -661,11 +662,12 @@ CXqError CKyNetwork::Impl::Listen(const char* service)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return NET_ERROR(errno, "socket failed");
-    const mode_t old = ::umask(077);
-    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&tempAddress), sizeof(tempAddress));
-    ::umask(old);
-    if (bound != 0 || ::listen(fd, SOMAXCONN) != 0 || ::rename(temp.c_str(), path.c_str()) != 0 ||
-        ::lstat(path.c_str(), &st) != 0) {
+    // The socket gets its mode after the bind, in the owner-only run folder
+    // where nobody else can reach it meanwhile: the umask is the host's, for
+    // all its threads, and not ours to change even for a moment.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&tempAddress), sizeof(tempAddress)) != 0 ||
+        ::chmod(temp.c_str(), c_socketMode) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+        ::rename(temp.c_str(), path.c_str()) != 0 || ::lstat(path.c_str(), &st) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
         ::close(fd);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -634,6 +635,52 @@ TEST_F(CKyNetworkTest, AForkedChildsCopiesLeaveTheParentsSessionsAlone)
         nextPeer.join();
         EXPECT_FALSE(attach.IsError()) << attach.AsString();
     }
+}
+
+// The umask is the host's, for every thread of it: a listener leaves it as it
+// is, even for the moment of its bind, and its socket is its owner's alone
+// whatever the umask would give it. A thread reads the umask all the while.
+TEST_F(CKyNetworkTest, AListenerLeavesTheProcesssUmaskAlone)
+{
+    const ChildResult child = RunInChild([&](ChildChannel& out) {
+        ::umask(0);
+        std::atomic<bool> stop{false};
+        std::atomic<long> reads{0};
+        std::atomic<bool> changed{false};
+        std::string seen;  // the watcher's until it is joined
+        std::thread watcher([&] {
+            while (!stop) {
+                std::FILE* status = std::fopen("/proc/self/status", "r");
+                char line[256];
+                while (status && std::fgets(line, sizeof(line), status)) {
+                    if (std::strncmp(line, "Umask:", 6) == 0 && std::strcmp(line, "Umask:\t0000\n") != 0 &&
+                        !changed.exchange(true))
+                        seen = line;
+                }
+                if (status)
+                    std::fclose(status);
+                ++reads;
+            }
+        });
+        std::string mode;
+        for (int i = 0; i < 300 && !changed; ++i) {
+            CKyNetwork listener;
+            if (listener.Listen("umask", CSessionPort(), 0).IsError()) {
+                mode = "not listening";
+                break;
+            }
+            struct stat st {};
+            if (::lstat(kynet::ServicePath("umask").c_str(), &st) != 0 || (st.st_mode & 0777) != 0600)
+                mode = "socket mode " + std::to_string(st.st_mode & 0777);
+        }
+        WaitUntil([&] { return reads > 0; }, c_testWaitLimit, "the umask to be read");
+        stop = true;
+        watcher.join();
+        out.Say(seen.empty() ? mode : "umask changed: " + seen);
+        return 0;
+    });
+    EXPECT_TRUE(child.Succeeded());
+    EXPECT_EQ(child.output, "");
 }
 
 TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
