@@ -1,5 +1,7 @@
 #include "tools/demo/DemoLocalConfig.h"
 
+#include <set>
+
 #include "common/ShownText.h"
 #include "registry/Registry.h"
 #include "registry/standin/RegistryStore.h"
@@ -62,15 +64,22 @@ std::string ApplyLocalConfig(const std::vector<LocalValue>& local, const AfterWr
         std::string old;
     };
     std::vector<Before> written;
+    // The sections whose files were not there before: a failure takes back
+    // what the writes made, the files too.
+    std::set<std::string> missing;
     std::string failed;
     for (const LocalValue& v : local) {
         std::string current;
         const bool had = RegistryStore::Read(v.section, v.name, current);
         if (had && current == v.value)
             continue;
+        if (!had && RegistryStore::IsMissing(v.section))
+            missing.insert(RegistryStore::NormalizeSection(v.section));
+        const RegistryStore::WhyFailed why;
         if (!SetRegString(v.section, v.name, v.value)) {
             failed = "[localconfig] " + ShownText::Of(v.section + "/" + v.name).str() +
-                     ": cannot write the value to the registry";
+                     ": cannot write the value to the registry" +
+                     (why.Text().empty() ? std::string() : ": " + ShownText::Of(why.Text()).str());
             break;
         }
         written.push_back({&v, had, current});
@@ -85,6 +94,12 @@ std::string ApplyLocalConfig(const std::vector<LocalValue>& local, const AfterWr
         if (!undone)
             failed += "\n[localconfig] " + ShownText::Of(w.section + "/" + w.name).str() +
                       ": written, and cannot be put back as it was";
+    }
+    for (const std::string& section : missing) {
+        const RegistryStore::WhyFailed why;
+        if (!RegistryStore::RemoveIfEmpty(section))
+            failed += "\n[localconfig] " + ShownText::Of(section).str() + ": its section file was made, and stays" +
+                      (why.Text().empty() ? std::string() : ": " + ShownText::Of(why.Text()).str());
     }
     return failed;
 }

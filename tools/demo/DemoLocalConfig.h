@@ -40,8 +40,9 @@ typedef std::function<std::string()> AfterWrites;
 // Writes the local client's configuration, each value only where it differs
 // from what the client holds, whole or not at all: when a write fails, or
 // `after` once all are written, the values written are put back as they
-// were (a missing one removed again). Answers what failed, naming the value,
-// or an empty text.
+// were (a missing one removed again, and a section file the writes made
+// removed once empty). Answers what failed, naming the value and, where the
+// registry's files were the cause, which file and why; or an empty text.
 std::string ApplyLocalConfig(const std::vector<LocalValue>& local, const AfterWrites& after = nullptr);
 
 }  // namespace demoagent

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -106,7 +110,8 @@ TEST_F(DemoLocalConfigTest, ValuesAreComparedWhole)
 }
 
 // A write that fails leaves the registry as it was: the values written before
-// it are put back, a new one removed; the answer names the value.
+// it are put back, a new one removed, and so is a section file made for one;
+// the answer names the value.
 TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
 {
     ASSERT_TRUE(RegistryStore::Write("Base", "sOld", "before"));
@@ -138,6 +143,9 @@ TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
         EXPECT_EQ(Stored("Base", "sOld"), "before");
         EXPECT_EQ(Stored("Base", "sNew"), c.deleteFails ? "made" : "(missing)");
         EXPECT_EQ(Stored("Other", "sLast"), "(missing)");
+        // The section file the writes made goes with its value.
+        EXPECT_TRUE(RegistryStore::IsMissing("Other"));
+        EXPECT_FALSE(RegistryStore::IsMissing("Base"));
         ASSERT_TRUE(RegistryStore::Delete("Base", "sNew"));
     }
     // Nothing fails: all is written.
@@ -145,6 +153,61 @@ TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
     EXPECT_EQ(demoagent::ApplyLocalConfig(local), "");
     EXPECT_EQ(Stored("Base", "sOld"), "after");
     EXPECT_EQ(Stored("Other", "sLast"), "x\x1b");
+}
+
+// A write refused by the registry's own files says which file and why: a
+// FIFO or a link where the lock file or the section file belongs. The path
+// is shown. A write failed otherwise (here by the simulated server) gives no
+// reason, not an earlier one.
+TEST_F(DemoLocalConfigTest, AWriteThatFailsSaysWhichFileAndWhy)
+{
+    const std::string root = TempDir() + "/registry";
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    ASSERT_TRUE(RegistryStore::Write("Base", "sOld", "before"));
+    ASSERT_EQ(::close(::open(elsewhere.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)), 0);
+    const char* const fifo = "a FIFO";
+    const char* const link = "a symbolic link";
+    struct Case {
+        const char* name;
+        const char* file;  // under the root; null: the write is failed by the server
+        const char* what;
+    } cases[] = {
+        {"the lock file a FIFO", ".lock", fifo},    {"the lock file a link", ".lock", link},
+        {"the section file a FIFO", "Base", fifo},  {"the section file a link", "Base", link},
+        {"failed by the server", nullptr, nullptr},
+    };
+    const std::vector<demoagent::LocalValue> local = {{"Base", "sNew", "v"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        std::string reason;
+        std::string kept;
+        if (c.file) {
+            const std::string path = root + "/" + c.file;
+            kept = path + ".kept";
+            ASSERT_EQ(::rename(path.c_str(), kept.c_str()), 0);
+            ASSERT_EQ(c.what == fifo ? ::mkfifo(path.c_str(), 0600) : ::symlink(elsewhere.c_str(), path.c_str()), 0);
+            reason = ": " + path + " is " + c.what + ", not a regular file";
+        } else {
+            Sim().Fail(call::Registry::SetRegString, 1);
+        }
+        EXPECT_EQ(demoagent::ApplyLocalConfig(local),
+                  "[localconfig] Base/sNew: cannot write the value to the registry" + reason);
+        if (c.file) {
+            const std::string path = root + "/" + c.file;
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            ASSERT_EQ(::rename(kept.c_str(), path.c_str()), 0);
+        }
+        EXPECT_EQ(Stored("Base", "sNew"), "(missing)");
+    }
+    // The path is shown: a backslash in it as the others' escapes.
+    const std::string odd = TempDir() + "/odd\\b";
+    UseFolder(StandinSettings::c_registryRoot, "odd\\b");
+    ASSERT_TRUE(RegistryStore::Write("Base", "sOld", "before"));
+    ASSERT_EQ(::unlink((odd + "/Base").c_str()), 0);
+    ASSERT_EQ(::mkfifo((odd + "/Base").c_str(), 0600), 0);
+    EXPECT_EQ(demoagent::ApplyLocalConfig(local), "[localconfig] Base/sNew: cannot write the value to the registry: " +
+                                                      TempDir() + "/odd\\x5Cb/Base is a FIFO, not a regular file");
 }
 
 }  // namespace

@@ -326,12 +326,25 @@ mkdir -m 700 "$kept2/registry/Varnhub"
 client_file=$(cat "$kept2/registry/Base")
 kept2_log=$(cat "$kept2/demo.log")
 refused "a registry write that fails" \
-  "[localconfig] Varnhub/sSyncOracleRegKeysFromVarnhub: cannot write the value to the registry" \
+  "[localconfig] Varnhub/sSyncOracleRegKeysFromVarnhub: cannot write the value to the registry: $kept2/registry/Varnhub is a folder, not a regular file" \
   "$demo" "$renamed" backup --home "$kept2"
 [ "$(cat "$kept2/registry/Base")" = "$client_file" ] || { echo "a failed write: the values before it stay written"; status=1; }
 [ "$(cat "$kept2/demo.log")" = "$kept2_log" ] ||
   { echo "a failed write: demo.log changed: $(diff <(echo "$kept2_log") "$kept2/demo.log" | head -3)"; status=1; }
 
+# A value of a new section that cannot be written leaves no section file:
+# the registry's lock file is a FIFO, which is named.
+kept3=$work/kept3
+"$demo" "$scenario" backup --home "$kept3" >/dev/null 2>&1 || { echo "the third kept home's first run failed"; status=1; }
+mv "$kept3/registry/.lock" "$kept3/registry/.lock.kept"
+mkfifo -m 600 "$kept3/registry/.lock"
+printf '[localconfig]\nFresh/sValue = 1\n' | cat "$scenario" - >"$work/fresh-section.scenario"
+refused "a write under a FIFO for a lock" \
+  "[localconfig] Fresh/sValue: cannot write the value to the registry: $kept3/registry/.lock is a FIFO, not a regular file" \
+  "$demo" "$work/fresh-section.scenario" backup --home "$kept3"
+rm -f "$kept3/registry/.lock"
+mv "$kept3/registry/.lock.kept" "$kept3/registry/.lock"
+[ ! -e "$kept3/registry/Fresh" ] || { echo "a failed write left a section file"; status=1; }
 # A valid scenario whose job is not there changes nothing either.
 refused "a job the kept home's scenario does not hold" "has no job named nosuch" "$demo" "$renamed" nosuch --home "$kept"
 [ "$(registry_state)" = "$before" ] || { echo "a job not held: the kept home's registry or demo.log changed"; status=1; }
