@@ -21,11 +21,13 @@ typedef std::function<void(const std::string& section, const std::string& name, 
     WriteLocalValue;
 
 // The local client's configuration of a scenario ([localconfig]): each key
-// names a registry value as "Section/name", where a leading "~" of the
-// section names the same section; `write` takes each value. A key of another
-// form, a name the registry cannot hold, a NUL that a reader of the name or
-// value would stop at, and a value given twice in one file (however its
-// section is spelled) are refused.
+// names a registry value as "Section/name", each of letters, digits and
+// "_-.$#", where a leading "~" of the section names the same section;
+// `write` takes each value. A key of another form (refused by its line alone:
+// the section holds the key passwords are enciphered with, and a mistyped
+// line may be all key), a name the registry cannot hold, a NUL that a reader
+// of the name or value would stop at, and a value given twice in one file
+// (however its section is spelled) are refused.
 void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write);
 
 // Registers the scenario's [localconfig] section, whose values go to `keep`

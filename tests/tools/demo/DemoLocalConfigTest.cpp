@@ -69,6 +69,17 @@ TEST_F(DemoLocalConfigTest, EveryNameIsCheckedWhenTheFileLoads)
         {"a NUL in the name", {{{"Base/a" + nul + "b", "1"}}}, "holds a NUL, where every reader"},
         {"a NUL in the value", {{{"Base/a", "1" + nul + "2"}}}, "the value holds a NUL"},
         {"no section", {{{"x", "1"}}}, "demo.scenario:2: [localconfig] x: unknown key"},
+        // Only letters, digits and _-.$# name a section or a value: a colon
+        // typed for "=" leaves the rest of the line in the key.
+        {"a colon and a blank in the name",
+         {{{"Base/sPasswordKey: k3y", ""}}},
+         "[localconfig] Base/sPasswordKey: k3y: unknown key (a registry value is named Section/name, each of letters, "
+         "digits and _-.$#, a ~ leading the section)"},
+        {"a second slash", {{{"Base/a/b", "1"}}}, "unknown key (a registry value is named"},
+        {"a blank in the section", {{{"My Base/x", "1"}}}, "unknown key (a registry value is named"},
+        {"a byte past ASCII", {{{"Base/s\xc3\xa9", "1"}}}, "unknown key (a registry value is named"},
+        {"a tilde inside the section", {{{"Ba~se/x", "1"}}}, "unknown key (a registry value is named"},
+        {"every mark", {{{"~Sec_t-1.$#/n_a-m.e$#9", "1"}}}, ""},
         {"two spellings in one section",
          {{{"Base/x", "1"}, {"~Base/x", "2"}}},
          "demo.scenario:3: [localconfig] ~Base/x: registry value Base/x is given twice (first at demo.scenario:2)"},
@@ -92,6 +103,7 @@ TEST_F(DemoLocalConfigTest, EveryNameIsCheckedWhenTheFileLoads)
     // The last case loads all three: "~~Base" is a section of its own.
     ASSERT_EQ(m_loaded.size(), 3u);
     EXPECT_EQ(m_loaded[2].section, "~~Base");
+    EXPECT_EQ(m_loaded[0].section, "Base");
 }
 
 // Values are compared whole: one equal to the start of a longer stored value

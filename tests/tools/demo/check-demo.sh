@@ -345,6 +345,19 @@ refused "a write under a FIFO for a lock" \
 rm -f "$kept3/registry/.lock"
 mv "$kept3/registry/.lock.kept" "$kept3/registry/.lock"
 [ ! -e "$kept3/registry/Fresh" ] || { echo "a failed write left a section file"; status=1; }
+
+# A colon typed for "=" on the line of the key the passwords are enciphered
+# with leaves the key in the line's key: the line is refused by its number,
+# and nothing of the key reaches stderr or the registry.
+secret=Zq9Secr3tKey
+keyline=$(($(wc -l <"$scenario") + 2))
+printf '[localconfig]\nBase/sPasswordKey: %s=\n' "$secret" | cat "$scenario" - >"$work/mistyped.scenario"
+refused "a mistyped key line" "$work/mistyped.scenario:$keyline: [localconfig] this line's key: unknown key" \
+  "$demo" "$work/mistyped.scenario" backup --home "$kept3"
+"$demo" "$work/mistyped.scenario" backup --home "$kept3" 2>&1 >/dev/null | grep -q "$secret" &&
+  { echo "a mistyped key line shows the key on stderr"; status=1; }
+grep -rq "$secret" "$kept3/registry" && { echo "a mistyped key line reached the registry"; status=1; }
+
 # A valid scenario whose job is not there changes nothing either.
 refused "a job the kept home's scenario does not hold" "has no job named nosuch" "$demo" "$renamed" nosuch --home "$kept"
 [ "$(registry_state)" = "$before" ] || { echo "a job not held: the kept home's registry or demo.log changed"; status=1; }
