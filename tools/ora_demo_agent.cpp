@@ -47,8 +47,10 @@
 #include "host/FileDescriptor.h"
 #include "host/files/PathWalk.h"
 #include "info/KYPlatformInfo.h"
+#include "info/standin/PlatformSettings.h"
 #include "legacy/OraAgentBase.h"
 #include "registry/Registry.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimJobManager.h"
 #include "sim/SimOraInfo.h"
 #include "sim/SimScenarioJobs.h"
@@ -346,6 +348,21 @@ void PrintUnanswered()
     }
 }
 
+// Every job's start-up reads the Varnhub server's name from the client's
+// registry; without it the start-up fails with the core's own text, which
+// names no key, so the screen and the debug log say which one is missing.
+void PrintMissingServerName()
+{
+    std::string host;
+    if (RegistryStore::Read(c_platformSection, c_vhHostNameValue, host) && !host.empty())
+        return;
+    const std::string line = std::string("no Varnhub server's name: the client's registry holds no ") +
+                             c_platformSection + "/" + c_vhHostNameValue + ", or an empty one (add it to " +
+                             "[localconfig] in " + ShownText::Of(g_scenarioFile).str() + ")";
+    std::cout << "    " << line << "\n";
+    sim::Simulation::Get().Log("Error", 0, "Scenario", line);
+}
+
 // The reads of a task's options, by id and of a group's flags.
 const sim::CallName* const c_optionReads[] = {
     &sim::call::EvBkpTask::getBoolOption,       &sim::call::EvBkpTask::getInt64Option,
@@ -427,8 +444,10 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
     agent.Initialize0(argc, line.argv.data(), c_debugValue, false, nullptr);
     const bool started = agent.Initialize1(argc, line.argv.data(), nullptr, c_logName, c_eventValue, eContextInitFull,
                                            nullptr, false, 0, 0) == 0;
-    if (!Step("start-up (Initialize1)", started, calls, agent))
+    if (!Step("start-up (Initialize1)", started, calls, agent)) {
+        PrintMissingServerName();
         return 1;
+    }
     OraBaseContext& ctx = *agent.m_context;
     const auto type = c_appTypeNames.find(ctx.GetAppType());
     std::cout << "    job mode: " << JobModeText(ctx.GetJobMode()) << "\n"
@@ -507,8 +526,10 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     agent.Initialize0(line.argc(), line.argv.data(), c_debugValue, false, nullptr);
     const bool started =
         agent.Initialize1(line.argc(), line.argv.data(), nullptr, c_logName, c_eventValue, nullptr, false, 0, 0) == 0;
-    if (!Step("start-up (Initialize1)", started, calls, agent))
+    if (!Step("start-up (Initialize1)", started, calls, agent)) {
+        PrintMissingServerName();
         return 1;
+    }
     const auto type = c_appTypeNames.find(static_cast<KYAppType>(agent.m_initArgs.appType));
     std::cout << "    job mode: " << JobModeText(agent.GetJobMode()) << ", run role " << agent.m_backup
               << (agent.m_dataBackup ? ", data phase" : "") << (agent.m_logsBackup ? ", logs phase" : "") << "\n"
