@@ -10,6 +10,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "tests/support/SimFixture.h"
 #include "tools/demo/DemoLocalConfig.h"
+#include "util/standin/StandinSettings.h"
 
 namespace {
 
