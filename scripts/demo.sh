@@ -38,25 +38,26 @@ done
 
 step() { echo "== demo step $1/$steps: $2 =="; }
 
-# The build is the long part while most of the demo agent's steps remain (a
-# first run, or one after a configure alone); README.md gives its time.
+# The build is the long part while much of what the demo agent compiles
+# remains (a first run, or one after a configure alone); README.md gives its
+# time, measured as the hint says it.
 source "$root/scripts/build-steps.sh"
-read -r remaining total < <(build_steps "$build_dir" ora_demo_agent) || true
+read -r remaining total left work < <(build_steps "$build_dir" ora_demo_agent) || true
 if [ -z "${remaining:-}" ]; then
   echo "== the first run builds the library and the demo agent (step 3), the long part:" \
-    "about 5 minutes on two idle cores, 2 on eight, longer on a busy machine; later runs rebuild only what changed =="
-elif most_remains "$remaining" "$total"; then
+    "about 4.5 minutes on two cores of a busy machine; later runs rebuild only what changed =="
+elif long_part_remains "$left" "$work"; then
   echo "== $remaining of the demo agent's $total build steps remain (step 3), the long part: a whole build takes" \
-    "about 5 minutes on two idle cores, 2 on eight, longer on a busy machine; later runs rebuild only what changed =="
+    "about 4.5 minutes on two cores of a busy machine; later runs rebuild only what changed =="
 fi
 step 1 "the Debian packages the build needs (scripts/install-deps.sh)"
 bash "$root/scripts/install-deps.sh"
 step 2 "configuring the build in $build_dir"
 cmake -S "$root" -B "$build_dir" -G Ninja >/dev/null
-read -r remaining total < <(build_steps "$build_dir" ora_demo_agent)
+read -r remaining total left work < <(build_steps "$build_dir" ora_demo_agent)
 if [ "$remaining" -eq "$total" ]; then
   step 3 "building the demo agent: all $total build steps remain, the long part (ninja counts them as [done/total])"
-elif most_remains "$remaining" "$total"; then
+elif long_part_remains "$left" "$work"; then
   step 3 "building the demo agent: $remaining of its $total build steps remain, the long part (ninja counts them as [done/total])"
 else
   step 3 "building the demo agent: what changed since the last build, $remaining of its $total steps (ninja counts them as [done/total])"

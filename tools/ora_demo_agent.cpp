@@ -9,13 +9,14 @@
 // [subclient], [task] ...), the local client's configuration ([localconfig]
 // "Section/name = value") and the jobs ([demojob]: name, words, script,
 // files, fileMB, secondsPerFile, status). Everything the run writes goes to a
-// private folder that is removed at the end, or with --home to a folder that
-// stays, like a client's installation from one job to the next, where the
-// job's debug lines are appended to demo.log, each with its time, after a
-// line that names the job and the process. The exit code is 0 when every
-// step of the job succeeded, 1 when one failed or the report could not be
-// written to stdout, and 2 when what the user gave
-// (options, settings, folders, the scenario) cannot be used.
+// private folder that is removed at the end, or when SIGTERM, SIGINT or
+// SIGHUP stops the run, or with --home to a folder that stays, like a
+// client's installation from one job to the next, where the job's debug
+// lines are appended to demo.log, each with its time, after a line that
+// names the job and the process. The exit code is 0 when every step of the
+// job succeeded, 1 when one failed or the report could not be written to
+// stdout, and 2 when what the user gave (options, settings, folders, the
+// scenario) cannot be used; a run stopped by a signal ends by that signal.
 
 #include <cxxabi.h>
 #include <fcntl.h>
@@ -46,8 +47,10 @@
 #include "host/FileDescriptor.h"
 #include "host/files/PathWalk.h"
 #include "info/KYPlatformInfo.h"
+#include "info/standin/PlatformSettings.h"
 #include "legacy/OraAgentBase.h"
 #include "registry/Registry.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimJobManager.h"
 #include "sim/SimOraInfo.h"
 #include "sim/SimScenarioJobs.h"
@@ -55,6 +58,7 @@
 #include "sim/Simulation.h"
 #include "tools/demo/DemoCommandLine.h"
 #include "tools/demo/DemoHome.h"
+#include "tools/demo/DemoJobProcess.h"
 #include "tools/demo/DemoLocalConfig.h"
 #include "tools/demo/DemoLog.h"
 #include "tools/demo/DemoOptions.h"
@@ -130,7 +134,8 @@ void RegisterDemoSections(std::vector<demoagent::LocalValue>& local, std::vector
 
 // The folder for everything the platform stand-ins write, set before the
 // first platform call: a private one in the temporary folder (TMPDIR, or /tmp
-// when that names no folder from /), removed at the end, or the given one.
+// when that names no folder from /), removed at the end (also when a stop
+// signal ends the run: DemoJobProcess), or the given one.
 class DemoFolder {
 public:
     // Answers what was wrong, or an empty text.
@@ -157,11 +162,12 @@ public:
     // A run refused after the home was set up leaves it as it was.
     void Refused() { demoagent::RemoveMade(m_held); }
     // A private folder goes at the end, through the folder it was made in.
-    ~DemoFolder()
+    void Remove()
     {
         if (!m_keep)
             demoagent::RemoveMade(m_held);
     }
+    ~DemoFolder() { Remove(); }
 
 private:
     std::string m_path;
@@ -342,6 +348,21 @@ void PrintUnanswered()
     }
 }
 
+// Every job's start-up reads the Varnhub server's name from the client's
+// registry; without it the start-up fails with the core's own text, which
+// names no key, so the screen and the debug log say which one is missing.
+void PrintMissingServerName()
+{
+    std::string host;
+    if (RegistryStore::Read(c_platformSection, c_vhHostNameValue, host) && !host.empty())
+        return;
+    const std::string line = std::string("no Varnhub server's name: the client's registry holds no ") +
+                             c_platformSection + "/" + c_vhHostNameValue + ", or an empty one (add it to " +
+                             "[localconfig] in " + ShownText::Of(g_scenarioFile).str() + ")";
+    std::cout << "    " << line << "\n";
+    sim::Simulation::Get().Log("Error", 0, "Scenario", line);
+}
+
 // The reads of a task's options, by id and of a group's flags.
 const sim::CallName* const c_optionReads[] = {
     &sim::call::EvBkpTask::getBoolOption,       &sim::call::EvBkpTask::getInt64Option,
@@ -423,8 +444,10 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
     agent.Initialize0(argc, line.argv.data(), c_debugValue, false, nullptr);
     const bool started = agent.Initialize1(argc, line.argv.data(), nullptr, c_logName, c_eventValue, eContextInitFull,
                                            nullptr, false, 0, 0) == 0;
-    if (!Step("start-up (Initialize1)", started, calls, agent))
+    if (!Step("start-up (Initialize1)", started, calls, agent)) {
+        PrintMissingServerName();
         return 1;
+    }
     OraBaseContext& ctx = *agent.m_context;
     const auto type = c_appTypeNames.find(ctx.GetAppType());
     std::cout << "    job mode: " << JobModeText(ctx.GetJobMode()) << "\n"
@@ -503,8 +526,10 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     agent.Initialize0(line.argc(), line.argv.data(), c_debugValue, false, nullptr);
     const bool started =
         agent.Initialize1(line.argc(), line.argv.data(), nullptr, c_logName, c_eventValue, nullptr, false, 0, 0) == 0;
-    if (!Step("start-up (Initialize1)", started, calls, agent))
+    if (!Step("start-up (Initialize1)", started, calls, agent)) {
+        PrintMissingServerName();
         return 1;
+    }
     const auto type = c_appTypeNames.find(static_cast<KYAppType>(agent.m_initArgs.appType));
     std::cout << "    job mode: " << JobModeText(agent.GetJobMode()) << ", run role " << agent.m_backup
               << (agent.m_dataBackup ? ", data phase" : "") << (agent.m_logsBackup ? ", logs phase" : "") << "\n"
@@ -633,14 +658,17 @@ int main(int argc, char** argv)
         return Refuse(program.c_str(), ShownLines(loadErrors));
     if (sim::ScenarioJobs::Count() == 0)
         return Refuse(program.c_str(), "scenario " + ShownText::Of(scenario).str() + " holds no job ([demojob])");
-    const sim::ScenarioJob* job = sim::ScenarioJobs::Find(name);
-    if (!job)
+    const sim::ScenarioJob* scenarioJob = sim::ScenarioJobs::Find(name);
+    if (!scenarioJob)
         return Refuse(program.c_str(),
                       "scenario " + ShownText::Of(scenario).str() + " has no job named " + ShownText::Of(name).str());
     const std::vector<std::string> unstorable = demoagent::CheckClearPasswords(scenario, passwords, local);
     if (!unstorable.empty())
         return Refuse(program.c_str(), ShownLines(unstorable));
 
+    // Held back before anything is made, so that what is made goes however
+    // the run is stopped.
+    demoagent::DemoJobProcess job;
     DemoFolder folder;
     const std::string unusable = folder.Make(options.home);
     if (!unusable.empty())
@@ -651,6 +679,9 @@ int main(int argc, char** argv)
         std::cerr << ShownText::Of(program).str() << ": the demo sets " << setting.first << " itself, to "
                   << ShownText::Of(std::getenv(setting.first)).str() << "; " << ShownText::Of(setting.second).str()
                   << " is not used\n";
+    int jobExit = 0;
+    if (!job.RunsTheJob([&folder] { folder.Remove(); }, jobExit))
+        return jobExit;
     // The values go in before the job's log starts: a run refused for one
     // leaves a kept demo.log as it was. The passwords are stored with the
     // key just written, and a failure there takes the values back too.
@@ -664,7 +695,7 @@ int main(int argc, char** argv)
     if (options.homeGiven)
         log.Use(folder.TakeLog(), ShownText::Of(folder.Path() + demoagent::c_debugLogFile).str());
     log.Start(scenario, name);
-    const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);
+    const int rc = options.legacy ? RunLegacyJob(name, *scenarioJob) : RunJob(name, *scenarioJob);
     if (!log.Path().empty())
         std::cout << "debug log: " << log.Path() << "\n";
     // The report is what the job tells its user: one that did not reach

@@ -423,7 +423,7 @@ TEST_F(JobDetailsTest, AMetadataFolderTheWriterRefusesIsNamedWithItsReason)
     EXPECT_EQ(PostOsc("5"), -1);
     const std::string shown = TempDir() + "/te\\x0Amp/LogBackup_1234";
     EXPECT_NE(std::string(agent.m_firstErr)
-                  .find("cannot use folder [" + shown + "]: folder " + shown + " is open to others (mode 0777)"),
+                  .find("cannot use folder [" + shown + "]: " + shown + " holds a control character"),
               std::string::npos)
         << agent.m_firstErr;
     EXPECT_TRUE(std::filesystem::is_empty(folder));

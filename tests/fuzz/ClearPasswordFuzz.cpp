@@ -74,10 +74,22 @@ bool KnownClearKey(const std::string& key)
     return false;
 }
 
+// "Section/name", each of letters, digits and "_-.$#", "~" leading the
+// section: the only keys [localconfig] takes for names.
 bool RegistryName(const std::string& key)
 {
     const size_t slash = key.find('/');
-    return slash != std::string::npos && slash != 0 && slash + 1 != key.size();
+    if (slash == std::string::npos || slash == 0 || slash + 1 == key.size())
+        return false;
+    const size_t section = key.find_first_not_of('~');
+    for (size_t i = section; i < key.size(); ++i) {
+        const char c = key[i];
+        const bool nameByte = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                              c == '-' || c == '.' || c == '$' || c == '#';
+        if (i != slash && !nameByte)
+            return false;
+    }
+    return true;
 }
 
 // Only a text past ASCII is looked for: no error's own words hold one, so one

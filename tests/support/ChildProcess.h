@@ -19,6 +19,9 @@ public:
     explicit ChildChannel(int fd) : m_fd(fd) {}
     // Hands text to the parent at once (a parent may be waiting for it).
     void Say(const std::string& text);
+    // Where the text goes: what a body that runs a program gives it as its
+    // output, so that the parent reads what the program writes.
+    int Fd() const { return m_fd; }
 
 private:
     int m_fd;

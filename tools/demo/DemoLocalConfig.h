@@ -21,11 +21,13 @@ typedef std::function<void(const std::string& section, const std::string& name, 
     WriteLocalValue;
 
 // The local client's configuration of a scenario ([localconfig]): each key
-// names a registry value as "Section/name", where a leading "~" of the
-// section names the same section; `write` takes each value. A key of another
-// form, a name the registry cannot hold, a NUL that a reader of the name or
-// value would stop at, and a value given twice in one file (however its
-// section is spelled) are refused.
+// names a registry value as "Section/name", each of letters, digits and
+// "_-.$#", where a leading "~" of the section names the same section;
+// `write` takes each value. A key of another form (refused by its line alone:
+// the section holds the key passwords are enciphered with, and a mistyped
+// line may be all key), a name the registry cannot hold, a NUL that a reader
+// of the name or value would stop at, and a value given twice in one file
+// (however its section is spelled) are refused.
 void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write);
 
 // Registers the scenario's [localconfig] section, whose values go to `keep`
@@ -40,8 +42,9 @@ typedef std::function<std::string()> AfterWrites;
 // Writes the local client's configuration, each value only where it differs
 // from what the client holds, whole or not at all: when a write fails, or
 // `after` once all are written, the values written are put back as they
-// were (a missing one removed again). Answers what failed, naming the value,
-// or an empty text.
+// were (a missing one removed again, and a section file the writes made
+// removed once empty). Answers what failed, naming the value and, where the
+// registry's files were the cause, which file and why; or an empty text.
 std::string ApplyLocalConfig(const std::vector<LocalValue>& local, const AfterWrites& after = nullptr);
 
 }  // namespace demoagent

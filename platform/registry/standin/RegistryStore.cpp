@@ -339,22 +339,57 @@ private:
     uint64_t m_clock = 0;
 };
 
+// The kind of what is at a name where a regular file belongs, in words.
+std::string KindOf(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link";
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO";
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device";
+    return "a file of another kind";
+}
+
+// Why the file at `path` cannot serve as a section or lock file; empty when
+// it can.
+std::string Unfit(const std::string& path, const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return path + " is " + KindOf(st) + ", not a regular file";
+    if (static_cast<uint64_t>(st.st_size) > RegistryStore::c_maxSectionBytes)
+        return path + " is larger than " + std::to_string(RegistryStore::c_maxSectionBytes) + " bytes";
+    return std::string();
+}
+
+std::string ErrorAt(const std::string& path, int error) { return path + ": " + std::strerror(error); }
+
 // The values of the section file `leaf` in the directory `dirFd`; `path`
 // names it in the cache. False when there is no such file or it cannot be
-// read; no file is no error for `missingIsEmpty`.
-bool Load(int dirFd, const std::string& leaf, const std::string& path, SharedValues& values, bool missingIsEmpty)
+// read, with why in `why` when given; no file is no error for
+// `missingIsEmpty`.
+bool Load(int dirFd, const std::string& leaf, const std::string& path, SharedValues& values, bool missingIsEmpty,
+          std::string* why = nullptr)
 {
+    std::string unused;
+    std::string& reason = why ? *why : unused;
     struct stat st;
     if (::fstatat(dirFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        const bool missing = errno == ENOENT;
+        const int error = errno;
         SectionCache::Get().Forget(path);
-        if (missing && missingIsEmpty) {
+        if (error == ENOENT && missingIsEmpty) {
             values = std::make_shared<const Values>();
             return true;
         }
+        reason = ErrorAt(path, error);
         return false;
     }
-    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > RegistryStore::c_maxSectionBytes)
+    reason = Unfit(path, st);
+    if (!reason.empty())
         return false;
     values = SectionCache::Get().Find(path, FileIdentity::Of(st));
     if (values)
@@ -363,13 +398,16 @@ bool Load(int dirFd, const std::string& leaf, const std::string& path, SharedVal
     // What was looked at may have been replaced since: opened without waiting
     // on a FIFO or taking a terminal, and judged again below.
     const int fd = ::openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        reason = errno == ELOOP ? path + " is a symbolic link, not a regular file" : ErrorAt(path, errno);
         return false;
+    }
     struct stat opened;
     std::string text;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        static_cast<uint64_t>(opened.st_size) > RegistryStore::c_maxSectionBytes ||
+    if (::fstat(fd, &opened) != 0 || !(reason = Unfit(path, opened)).empty() ||
         !ReadAllFrom(fd, static_cast<uint64_t>(opened.st_size), text)) {
+        if (reason.empty())
+            reason = ErrorAt(path, errno);
         ::close(fd);
         return false;
     }
@@ -383,17 +421,24 @@ bool Load(int dirFd, const std::string& leaf, const std::string& path, SharedVal
 // Replaces the section file with `values`, owner-only (WholeFileWrite: the
 // mode is set whatever the umask took, since a section its owner could not
 // read back or replace would refuse every later run). The new file becomes
-// the cached version.
-bool Store(int dirFd, const std::string& leaf, const std::string& path, const SharedValues& values)
+// the cached version. False, with why, when it is not replaced.
+bool Store(int dirFd, const std::string& leaf, const std::string& path, const SharedValues& values, std::string& why)
 {
     const std::string text = Serialize(*values);
     // What a read would refuse is never written: the section stays readable.
-    if (text.size() > RegistryStore::c_maxSectionBytes)
+    if (text.size() > RegistryStore::c_maxSectionBytes) {
+        why = path + " would be larger than " + std::to_string(RegistryStore::c_maxSectionBytes) + " bytes";
         return false;
+    }
     WholeFileWrite file;
     FileDescriptor written;
-    if (!file.Begin(dirFd, c_fileMode) || !file.Write(text) || !file.Commit(leaf, &written))
+    if (!file.Begin(dirFd, c_fileMode) || !file.Write(text) || !file.Commit(leaf, &written)) {
+        const char* step = file.FailedStep() == WholeFileWrite::eCreate  ? ": cannot make its new file: "
+                           : file.FailedStep() == WholeFileWrite::eWrite ? ": cannot write its new file: "
+                                                                         : ": cannot put its new file in place: ";
+        why = path + step + std::strerror(file.ErrorNumber());
         return false;
+    }
     struct stat st;
     if (::fstat(written.Get(), &st) == 0)
         SectionCache::Get().Keep(path, written.Release(), FileIdentity::Of(st), values);
@@ -442,8 +487,22 @@ bool ReadValues(const std::string& section, const RegistryView& view, SharedValu
     return dir >= 0 && Load(dir, place.leaf, place.path, values, false);
 }
 
-// Applies one change to a section under the directory's lock.
-bool Modify(const std::string& section, const RegistryView& view, const std::string& name, const std::string* value)
+// Why the lock file `name` in `dirFd` (`path`) could not be taken, which
+// its open failed with `error`: what is there where a regular file belongs,
+// or the error. The name is looked at again only for these words.
+std::string UnlockedWhy(int dirFd, const char* name, const std::string& path, int error)
+{
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+        return path + " is " + KindOf(st) + ", not a regular file";
+    return ErrorAt(path, error);
+}
+
+// Applies one change to a section under the directory's lock (`remove`: the
+// section's file itself, when it holds no value). False, with why when the
+// registry's files were reached, when it is not applied.
+bool Modify(const std::string& section, const RegistryView& view, const std::string& name, const std::string* value,
+            std::string& why, bool remove = false)
 {
     SectionPlace place;
     RegistryRootHold::Shared root;
@@ -452,17 +511,32 @@ bool Modify(const std::string& section, const RegistryView& view, const std::str
         return false;
     Fd owned(-1);
     const int dir = ViewFolder(root->Fd(), view, true, owned);
-    if (dir < 0)
+    if (dir < 0) {
+        why = ErrorAt(place.dir, errno);
         return false;
+    }
     // One read-modify-write of the section at a time, across processes.
     const HeldFileLock lock(dir, c_lockName, c_fileMode);
-    if (!lock.Held())
+    if (!lock.Held()) {
+        why = UnlockedWhy(dir, c_lockName, place.dir + "/" + c_lockName, lock.Error());
         return false;
+    }
     if (LockedHook())
         LockedHook()();
     SharedValues current;
-    if (!Load(dir, place.leaf, place.path, current, true))
+    if (!Load(dir, place.leaf, place.path, current, true, &why))
         return false;
+    if (remove) {
+        // A file that holds a value is somebody's: it stays.
+        if (!current->empty())
+            return true;
+        SectionCache::Get().Forget(place.path);
+        if (::unlinkat(dir, place.leaf.c_str(), 0) != 0 && errno != ENOENT) {
+            why = ErrorAt(place.path, errno);
+            return false;
+        }
+        return true;
+    }
     const auto found = current->find(name);
     if (value) {
         if (found != current->end() && found->second == *value)
@@ -475,7 +549,7 @@ bool Modify(const std::string& section, const RegistryView& view, const std::str
         (*changed)[name] = *value;
     else
         changed->erase(name);
-    return Store(dir, place.leaf, place.path, changed);
+    return Store(dir, place.leaf, place.path, changed, why);
 }
 
 // Whether the section file is certainly not there: no root yet, no folder
@@ -594,15 +668,42 @@ bool RegistryStore::Write(const std::string& section, const std::string& name, c
         if (found != values->end() && found->second == value)
             return true;
     }
-    return Modify(section, view, name, &value);
+    std::string why;
+    return Modify(section, view, name, &value, why) || Failed(why);
 }
 
 bool RegistryStore::Delete(const std::string& section, const std::string& name, const View& view)
 {
     if (name.empty())
         return false;
-    return SectionMissing(section, view) || Modify(section, view, name, nullptr);
+    std::string why;
+    return SectionMissing(section, view) || Modify(section, view, name, nullptr, why) || Failed(why);
 }
+
+bool RegistryStore::IsMissing(const std::string& section, const View& view) { return SectionMissing(section, view); }
+
+bool RegistryStore::RemoveIfEmpty(const std::string& section, const View& view)
+{
+    std::string why;
+    return SectionMissing(section, view) || Modify(section, view, std::string(), nullptr, why, true) || Failed(why);
+}
+
+RegistryStore::WhyFailed*& RegistryStore::Innermost()
+{
+    thread_local WhyFailed* innermost = nullptr;
+    return innermost;
+}
+
+bool RegistryStore::Failed(const std::string& why)
+{
+    if (Innermost() && !why.empty())
+        Innermost()->m_text = why;
+    return false;
+}
+
+RegistryStore::WhyFailed::WhyFailed() : m_outer(Innermost()) { Innermost() = this; }
+
+RegistryStore::WhyFailed::~WhyFailed() { Innermost() = m_outer; }
 
 namespace {
 

@@ -60,6 +60,33 @@ public:
                       const View& view = View());
     // Removes one value; true also when it was not there.
     static bool Delete(const std::string& section, const std::string& name, const View& view = View());
+    // Whether the section's file is certainly not there (nor its root).
+    static bool IsMissing(const std::string& section, const View& view = View());
+    // Removes the section's file when it holds no value: what a writer that
+    // made it leaves once it took its values back. A file that holds a value
+    // stays; false only when an empty one does.
+    static bool RemoveIfEmpty(const std::string& section, const View& view = View());
+
+    // While one lives, it keeps why a Write, Delete or RemoveIfEmpty of this
+    // thread failed at the registry's files: which file, and what is wrong
+    // with it (a FIFO or a link where a regular file belongs, a section past
+    // its bound, the system's error), the path as it is. A failure before
+    // them (no root; a root refused, which is told on its own) leaves it
+    // as it was. One made inside another keeps what fails meanwhile.
+    class WhyFailed {
+    public:
+        WhyFailed();
+        ~WhyFailed();
+        WhyFailed(const WhyFailed&) = delete;
+        WhyFailed& operator=(const WhyFailed&) = delete;
+        // The last failure's reason; empty when none was kept.
+        const std::string& Text() const { return m_text; }
+
+    private:
+        friend class RegistryStore;
+        std::string m_text;
+        WhyFailed* m_outer;
+    };
 
     // The one reader of numbers stored as values: the whole text is decimal
     // digits, a signed number with one leading '-' allowed, inside the bounds
@@ -88,4 +115,9 @@ public:
     // fork there.
     typedef std::function<void()> WhileLocked;
     static void SetWhileLocked(WhileLocked hook);
+
+private:
+    static WhyFailed*& Innermost();
+    // Keeps `why` in this thread's innermost WhyFailed; false.
+    static bool Failed(const std::string& why);
 };

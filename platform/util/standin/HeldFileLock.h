@@ -22,7 +22,10 @@ public:
     HeldFileLock& operator=(const HeldFileLock&) = delete;
 
     bool Held() const { return m_file.IsOpen(); }
+    // Why it is not held: the errno of the open or of the lock.
+    int Error() const { return m_error; }
 
 private:
     FlockFile m_file;
+    int m_error = 0;
 };

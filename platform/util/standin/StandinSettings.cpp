@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "host/AsciiControl.h"
 #include "host/FileDescriptor.h"
 #include "host/files/OwnerOnlyFile.h"
 #include "sim/Simulation.h"
@@ -255,6 +256,14 @@ bool StandinSettings::FolderParts(const std::string& path, std::vector<std::stri
         why = show(path) + " is not an absolute path";
         errno = EINVAL;
         return false;
+    }
+    // A folder made under such a name would break every line that shows it.
+    for (const char c : path) {
+        if (ascii::IsControl(static_cast<unsigned char>(c))) {
+            why = show(path) + " holds a control character";
+            errno = EINVAL;
+            return false;
+        }
     }
     parts = PathWalk::Components(path);
     for (const std::string& part : parts) {

@@ -57,9 +57,10 @@ public:
     // only root or this user could change, and never has its mode changed
     // (PathWalk::Make, OwnerOnlyFile::IsPrivate). The folder is judged and
     // answered as plainly spelled (without ".", empty parts or a closing "/"),
-    // the one a name of any spelling reaches; a ".." part is refused. Empty,
-    // with the problem naming the setting, otherwise; a problem with the
-    // fallback (or an empty one) ends saying to set the setting. `raw`, when
+    // the one a name of any spelling reaches; a ".." part and a control
+    // character are refused. Empty, with the problem naming the setting,
+    // otherwise; a problem with the fallback (or an empty one) ends saying to
+    // set the setting. `raw`, when
     // given, gets the problem with its paths as they are, for an error text
     // of the libraries that whoever prints it shows.
     static std::string OwnerOnlyFolder(const char* setting, const std::string& fallback, std::string& problem,
@@ -82,9 +83,11 @@ public:
     static int HoldOwnFolder(const std::string& path, bool parents, std::string& why);
 
     // The components of the folder `path` names, as PathWalk walks them. False,
-    // with why and errno EINVAL, for a relative path or one with a ".." part,
-    // which would climb out of a folder the walk judged; `shown` shows the
-    // path in why (Shown), else it is as given.
+    // with why and errno EINVAL, for a relative path, one with a control
+    // character (a line break), which would name a folder that breaks every
+    // line showing it, or one with a ".." part, which would climb out of a
+    // folder the walk judged; `shown` shows the path in why (Shown), else it
+    // is as given.
     static bool FolderParts(const std::string& path, std::vector<std::string>& parts, std::string& why, bool shown);
     // What stopped a walk or the making of the folder of `parts`, in the
     // stand-ins' words, its paths shown or as they are.

@@ -82,42 +82,52 @@ TEST_F(DBLogBackupDataTest, AFolderAnotherUserMadeFirstIsRefused)
 }
 
 // A folder the writer will not use is refused with the reason: whose it
-// is, what its mode, or that it is a link. The folder is named as given,
-// a line break and all, for whoever prints the error to show it once.
+// is, what its mode, that it is a link, or that its name holds a control
+// character (a line break). The folder is named as given, a backslash or a
+// line break and all, for whoever prints the error to show it once.
 TEST_F(DBLogBackupDataTest, AFolderItWillNotUseIsRefusedSayingWhy)
 {
     struct Case {
         const char* what;
+        const char* leaf;                                 // the folder's name, after its number
         std::function<int(const std::string& dir)> make;  // 0, else errno
         std::string reason;                               // after the folder's name
         bool needsSuperuser;
     };
+    const auto ownFolder = [](const std::string& dir) { return ::mkdir(dir.c_str(), 0700); };
     const Case cases[] = {
-        {"open to others",
+        {"open to others", "LogBackup\\_",
          [](const std::string& dir) { return ::mkdir(dir.c_str(), 0700) || ::chmod(dir.c_str(), 0777); },
          " is open to others (mode 0777)", false},
-        {"another user's",
+        {"another user's", "LogBackup\\_",
          [](const std::string& dir) {
              return ::mkdir(dir.c_str(), 0700) || ::chown(dir.c_str(), c_refusedFolderOwner, 0);
          },
          " belongs to user id " + std::to_string(c_refusedFolderOwner), true},
-        {"a link to a folder of this user's",
+        {"a link to a folder of this user's", "LogBackup\\_",
          [this](const std::string& dir) { return ::symlink(TempDir().c_str(), dir.c_str()); },
          " is a symbolic link, not a folder", false},
+        {"a line break in its name", "LogBackup\n_", ownFolder, " holds a control character", false},
+        {"a line break in a name to be made", "LogBackup\n_", nullptr, " holds a control character", false},
     };
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needsSuperuser && ::geteuid() != 0)
             continue;
-        const std::string dir = TempDir() + "/LogBackup\n_" + std::to_string(++row);
-        ASSERT_EQ(c.make(dir), 0) << std::strerror(errno);
+        const std::string dir = TempDir() + "/" + c.leaf + std::to_string(++row);
+        if (c.make) {
+            ASSERT_EQ(c.make(dir), 0) << std::strerror(errno);
+        }
 
         DBLogBackupDataWriter writer(dir);
         const std::string error = writer.writeMetadata("<meta/>", "StreamMetadata_1.xml").AsString();
         EXPECT_NE(error.find("cannot use folder [" + dir + "]: "), std::string::npos) << error;
         EXPECT_NE(error.find(dir + c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find("\\x"), std::string::npos) << "shown before it is printed: " << error;
+        // Nothing is made under a name it refuses.
+        struct stat st {};
+        EXPECT_EQ(::lstat(dir.c_str(), &st) == 0, c.make != nullptr);
     }
 }
 

@@ -145,11 +145,10 @@ TEST_F(CKyNetworkTest, ARefusedRunDirectoryIsNamedAsItIsInTheError)
     for (const CXqError& error :
          {listener.Listen("svc", CSessionPort(), 0), client.Attach_RemoteService("h", "svc", nullptr, 1)}) {
         const std::string text = error.AsString();
-        EXPECT_NE(text.find("ORA_RUN_DIR: folder " + dir + " is open to others (mode 0755)"), std::string::npos)
-            << text;
+        EXPECT_NE(text.find("ORA_RUN_DIR: " + dir + " holds a control character"), std::string::npos) << text;
         EXPECT_EQ(text.find("\\x"), std::string::npos) << "shown before it is printed: " << text;
     }
-    EXPECT_TRUE(Sim().HasLog("ORA_RUN_DIR: folder " + TempDir() + "/run\\x0Adir is open to others (mode 0755)"));
+    EXPECT_TRUE(Sim().HasLog("ORA_RUN_DIR: " + TempDir() + "/run\\x0Adir holds a control character"));
 }
 
 // Unset, the run directory is in a place no other user can make it first:

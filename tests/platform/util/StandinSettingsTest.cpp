@@ -14,6 +14,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
+#include "util/CXqDirectory.h"
 #include "util/KyNamedMutex.h"
 #include "util/standin/KyLockFile.h"
 #include "util/standin/StandinSettings.h"
@@ -121,6 +122,43 @@ TEST_F(StandinSettingsTest, ARelativeFolderNamesNoFolder)
     EXPECT_THAT(Errors(), ::testing::ElementsAre(::testing::StartsWith("ORA_HOME_DIR="),
                                                  ::testing::StartsWith("ORA_REGISTRY_ROOT=registry: "),
                                                  ::testing::StartsWith("ORA_LOCK_DIR=locks: ")));
+}
+
+// A folder setting with a control character (a line break) makes no folder,
+// as one with ".." does not: a stand-in that would make or use it refuses
+// it, naming the setting and showing the value. So is a folder made under
+// the install or the temporary folder.
+TEST_F(StandinSettingsTest, AControlCharacterMakesNoFolder)
+{
+    const std::string broken = TempDir() + "/a\nb";
+    const std::string shown = TempDir() + "/a\\x0Ab";
+    const char* const rule = " holds a control character";
+    for (const char* setting : {StandinSettings::c_lockDir, StandinSettings::c_runDir}) {
+        SCOPED_TRACE(setting);
+        setenv(setting, broken.c_str(), 1);
+        std::string problem;
+        std::string raw;
+        EXPECT_EQ(StandinSettings::OwnerOnlyFolder(setting, "/unused", problem, &raw), "");
+        EXPECT_EQ(problem, std::string(setting) + ": " + shown + rule);
+        EXPECT_EQ(raw, std::string(setting) + ": " + broken + rule);
+    }
+    EXPECT_EQ(KyLockFile::PathFor("mutex", "m"), "");
+    KyNamedMutex mutex("m");
+    EXPECT_FALSE(mutex.lock(0));
+    // The registry's root, set or under the install folder.
+    setenv(StandinSettings::c_registryRoot, (broken + "/registry").c_str(), 1);
+    EXPECT_FALSE(RegistryStore::Write("OracleAgent", "sValue", "v"));
+    unsetenv(StandinSettings::c_registryRoot);
+    setenv(StandinSettings::c_homeDir, broken.c_str(), 1);
+    EXPECT_FALSE(RegistryStore::Write("OracleAgent", "sValue", "v"));
+    // A folder the core has made under the temporary folder.
+    EXPECT_TRUE(CXqDirectory::Create(broken + "/temp/LogBackup_1", true).IsError());
+    EXPECT_THAT(Errors(),
+                ::testing::ElementsAre(
+                    "ORA_LOCK_DIR: " + shown + rule,
+                    "ORA_REGISTRY_ROOT: " + shown + "/registry" + rule + "; the registry is not used",
+                    "ORA_REGISTRY_ROOT (not set): " + shown + "/Registry" + rule + "; the registry is not used"));
+    EXPECT_EQ(ModeOf(broken), 0u);
 }
 
 // A debug level that is not one keeps every level, and says so.

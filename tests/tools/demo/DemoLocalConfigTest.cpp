@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -6,6 +10,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "tests/support/SimFixture.h"
 #include "tools/demo/DemoLocalConfig.h"
+#include "util/standin/StandinSettings.h"
 
 namespace {
 
@@ -65,6 +70,17 @@ TEST_F(DemoLocalConfigTest, EveryNameIsCheckedWhenTheFileLoads)
         {"a NUL in the name", {{{"Base/a" + nul + "b", "1"}}}, "holds a NUL, where every reader"},
         {"a NUL in the value", {{{"Base/a", "1" + nul + "2"}}}, "the value holds a NUL"},
         {"no section", {{{"x", "1"}}}, "demo.scenario:2: [localconfig] x: unknown key"},
+        // Only letters, digits and _-.$# name a section or a value: a colon
+        // typed for "=" leaves the rest of the line in the key.
+        {"a colon and a blank in the name",
+         {{{"Base/sPasswordKey: k3y", ""}}},
+         "[localconfig] Base/sPasswordKey: k3y: unknown key (a registry value is named Section/name, each of letters, "
+         "digits and _-.$#, a ~ leading the section)"},
+        {"a second slash", {{{"Base/a/b", "1"}}}, "unknown key (a registry value is named"},
+        {"a blank in the section", {{{"My Base/x", "1"}}}, "unknown key (a registry value is named"},
+        {"a byte past ASCII", {{{"Base/s\xc3\xa9", "1"}}}, "unknown key (a registry value is named"},
+        {"a tilde inside the section", {{{"Ba~se/x", "1"}}}, "unknown key (a registry value is named"},
+        {"every mark", {{{"~Sec_t-1.$#/n_a-m.e$#9", "1"}}}, ""},
         {"two spellings in one section",
          {{{"Base/x", "1"}, {"~Base/x", "2"}}},
          "demo.scenario:3: [localconfig] ~Base/x: registry value Base/x is given twice (first at demo.scenario:2)"},
@@ -88,6 +104,7 @@ TEST_F(DemoLocalConfigTest, EveryNameIsCheckedWhenTheFileLoads)
     // The last case loads all three: "~~Base" is a section of its own.
     ASSERT_EQ(m_loaded.size(), 3u);
     EXPECT_EQ(m_loaded[2].section, "~~Base");
+    EXPECT_EQ(m_loaded[0].section, "Base");
 }
 
 // Values are compared whole: one equal to the start of a longer stored value
@@ -106,7 +123,8 @@ TEST_F(DemoLocalConfigTest, ValuesAreComparedWhole)
 }
 
 // A write that fails leaves the registry as it was: the values written before
-// it are put back, a new one removed; the answer names the value.
+// it are put back, a new one removed, and so is a section file made for one;
+// the answer names the value.
 TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
 {
     ASSERT_TRUE(RegistryStore::Write("Base", "sOld", "before"));
@@ -138,6 +156,9 @@ TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
         EXPECT_EQ(Stored("Base", "sOld"), "before");
         EXPECT_EQ(Stored("Base", "sNew"), c.deleteFails ? "made" : "(missing)");
         EXPECT_EQ(Stored("Other", "sLast"), "(missing)");
+        // The section file the writes made goes with its value.
+        EXPECT_TRUE(RegistryStore::IsMissing("Other"));
+        EXPECT_FALSE(RegistryStore::IsMissing("Base"));
         ASSERT_TRUE(RegistryStore::Delete("Base", "sNew"));
     }
     // Nothing fails: all is written.
@@ -145,6 +166,61 @@ TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
     EXPECT_EQ(demoagent::ApplyLocalConfig(local), "");
     EXPECT_EQ(Stored("Base", "sOld"), "after");
     EXPECT_EQ(Stored("Other", "sLast"), "x\x1b");
+}
+
+// A write refused by the registry's own files says which file and why: a
+// FIFO or a link where the lock file or the section file belongs. The path
+// is shown. A write failed otherwise (here by the simulated server) gives no
+// reason, not an earlier one.
+TEST_F(DemoLocalConfigTest, AWriteThatFailsSaysWhichFileAndWhy)
+{
+    const std::string root = TempDir() + "/registry";
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    ASSERT_TRUE(RegistryStore::Write("Base", "sOld", "before"));
+    ASSERT_EQ(::close(::open(elsewhere.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)), 0);
+    const char* const fifo = "a FIFO";
+    const char* const link = "a symbolic link";
+    struct Case {
+        const char* name;
+        const char* file;  // under the root; null: the write is failed by the server
+        const char* what;
+    } cases[] = {
+        {"the lock file a FIFO", ".lock", fifo},    {"the lock file a link", ".lock", link},
+        {"the section file a FIFO", "Base", fifo},  {"the section file a link", "Base", link},
+        {"failed by the server", nullptr, nullptr},
+    };
+    const std::vector<demoagent::LocalValue> local = {{"Base", "sNew", "v"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        std::string reason;
+        std::string kept;
+        if (c.file) {
+            const std::string path = root + "/" + c.file;
+            kept = path + ".kept";
+            ASSERT_EQ(::rename(path.c_str(), kept.c_str()), 0);
+            ASSERT_EQ(c.what == fifo ? ::mkfifo(path.c_str(), 0600) : ::symlink(elsewhere.c_str(), path.c_str()), 0);
+            reason = ": " + path + " is " + c.what + ", not a regular file";
+        } else {
+            Sim().Fail(call::Registry::SetRegString, 1);
+        }
+        EXPECT_EQ(demoagent::ApplyLocalConfig(local),
+                  "[localconfig] Base/sNew: cannot write the value to the registry" + reason);
+        if (c.file) {
+            const std::string path = root + "/" + c.file;
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            ASSERT_EQ(::rename(kept.c_str(), path.c_str()), 0);
+        }
+        EXPECT_EQ(Stored("Base", "sNew"), "(missing)");
+    }
+    // The path is shown: a backslash in it as the others' escapes.
+    const std::string odd = TempDir() + "/odd\\b";
+    UseFolder(StandinSettings::c_registryRoot, "odd\\b");
+    ASSERT_TRUE(RegistryStore::Write("Base", "sOld", "before"));
+    ASSERT_EQ(::unlink((odd + "/Base").c_str()), 0);
+    ASSERT_EQ(::mkfifo((odd + "/Base").c_str(), 0600), 0);
+    EXPECT_EQ(demoagent::ApplyLocalConfig(local), "[localconfig] Base/sNew: cannot write the value to the registry: " +
+                                                      TempDir() + "/odd\\x5Cb/Base is a FIFO, not a regular file");
 }
 
 }  // namespace

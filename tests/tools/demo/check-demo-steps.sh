@@ -20,13 +20,16 @@ cp "$source_dir/tools/demo/varnhub.scenario" "$work/root/tools/demo/"
 printf '#!/usr/bin/env bash\nexit 0\n' >"$work/root/scripts/install-deps.sh"
 # Configuring makes the build's manifest.
 printf '#!/usr/bin/env bash\n[ "$3" = -B ] && touch "$4/build.ninja"\nexit 0\n' >"$work/bin/cmake"
-# Ninja's list of a target's build commands (seven of them), and its dry run,
-# which runs as many as $work/remaining holds (all when it holds nothing).
+# Ninja's list of a target's build commands ($work/commands: seven compiles
+# unless it holds others), and its dry run, which runs the last as many of
+# them as $work/remaining holds (all when it holds nothing).
+for i in 1 2 3 4 5 6 7; do echo "c++ -o step$i.o -c step$i.cpp"; done >"$work/commands"
 cat >"$work/bin/ninja" <<NINJA
 #!/usr/bin/env bash
 case " \$* " in
-  *" -t commands "*) for i in 1 2 3 4 5 6 7; do echo "c++ -c step\$i.cpp"; done ;;
-  *" -n "*) n=\$(cat "$work/remaining" 2>/dev/null || echo 7); for i in \$(seq 1 "\$n"); do echo "[\$i/\$n] c++ -c step\$i.cpp"; done ;;
+  *" -t commands "*) cat "$work/commands" ;;
+  *" -n "*) n=\$(cat "$work/remaining" 2>/dev/null || wc -l <"$work/commands")
+    i=0; tail -n "\$n" "$work/commands" | while IFS= read -r line; do i=\$((i + 1)); echo "[\$i/\$n] \$line"; done ;;
 esac
 exit 0
 NINJA
@@ -35,7 +38,7 @@ chmod +x "$work/bin/cmake" "$work/bin/ninja"
 run() { PATH="$work/bin:$PATH" BUILD_DIR="$work/build" bash "$work/root/scripts/demo.sh" --home "$work/home" 2>&1; }
 
 first=$(run)
-grep -q '^== the first run builds the library and the demo agent (step 3), the long part: about [0-9]* minutes on two idle cores, [0-9]* on eight' <<<"$first" ||
+grep -q '^== the first run builds the library and the demo agent (step 3), the long part: about [0-9.]* minutes on two cores' <<<"$first" ||
   { echo "a first run does not say that its build is the long part: $(head -3 <<<"$first")"; status=1; }
 grep -q '^== demo step 3/4: building the demo agent: all 7 build steps remain' <<<"$first" ||
   { echo "a first run does not count the build steps: $(grep 'step 3' <<<"$first")"; status=1; }
@@ -82,9 +85,26 @@ for left in 5 1; do
   echo "$left" >"$work/remaining"
   tested=$(PATH="$work/bin:$PATH" BUILD_DIR="$work/test-build" bash "$work/root/scripts/test.sh" 2>&1)
   told=$(grep -c 'the long part' <<<"$tested")
-  [ "$left" -eq 5 ] && ! grep -q "^== 5 of the 7 build steps remain (step 1), the long part" <<<"$tested" &&
+  [ "$left" -eq 5 ] && ! grep -q "^== 5 of the 7 build steps remain (step 1), 71% of what it compiles, the long part" <<<"$tested" &&
     { echo "a configured build with most of it left: no long part told: $(head -2 <<<"$tested")"; status=1; }
   [ "$left" -eq 1 ] && [ "$told" -ne 0 ] && { echo "a build with one step left is told as the long part"; status=1; }
 done
+# What remains is weighed by what it compiles: two unity batches of the test
+# binaries, eight files each, are most of a build whose five other steps
+# compile a file each, though they are two steps of seven; two such steps
+# are not.
+for i in 1 2; do
+  for f in 1 2 3 4 5 6 7 8; do echo "#include \"/src/t${i}_$f.cpp\""; done >"$work/test-build/unity_${i}_cxx.cxx"
+done
+{ for i in 1 2 3 4 5; do echo "c++ -o step$i.o -c step$i.cpp"; done
+  for i in 1 2; do echo "c++ -o unity_$i.o -c unity_${i}_cxx.cxx"; done; } >"$work/commands"
+echo 2 >"$work/remaining"
+tested=$(PATH="$work/bin:$PATH" BUILD_DIR="$work/test-build" bash "$work/root/scripts/test.sh" 2>&1)
+grep -q "^== 2 of the 7 build steps remain (step 1), 76% of what it compiles, the long part" <<<"$tested" ||
+  { echo "the test batches left are not told as the long part: $(head -2 <<<"$tested")"; status=1; }
+{ for i in 1 2; do echo "c++ -o unity_$i.o -c unity_${i}_cxx.cxx"; done
+  for i in 1 2 3 4 5; do echo "c++ -o step$i.o -c step$i.cpp"; done; } >"$work/commands"
+tested=$(PATH="$work/bin:$PATH" BUILD_DIR="$work/test-build" bash "$work/root/scripts/test.sh" 2>&1)
+grep -q 'the long part' <<<"$tested" && { echo "two plain steps left of seven are told as the long part"; status=1; }
 [ $status -eq 0 ] && echo "demo steps ok"
 exit $status

@@ -162,6 +162,23 @@ $note"
 grep -qF -- "Error [Scenario] $note" "$work/unanswered-home/demo.log" ||
   { echo "demo.log does not name the unanswered request"; status=1; }
 
+# Without the Varnhub server's name the start-up fails with the core's text,
+# which names no key: the screen and demo.log name it.
+grep -v '^Base/sVarnhubHostName = ' "$scenario" >"$work/noserver.scenario"
+mkdir -m 700 "$work/noserver-home"
+for agent in "backup" "legacy-backup --legacy"; do
+  # shellcheck disable=SC2086
+  noserver=$("$demo" "$work/noserver.scenario" $agent --home "$work/noserver-home")
+  rc=$?
+  [ $rc -eq 1 ] || { echo "$agent without the server's name exited $rc, not 1"; status=1; }
+  note="no Varnhub server's name: the client's registry holds no Base/sVarnhubHostName, or an empty one (add it to [localconfig] in $work/noserver.scenario)"
+  expect_in_order "$agent without the server's name" "$noserver" "start-up (Initialize1): FAILED
+error: GetServerName() failed.
+$note"
+done
+grep -qF -- "Error [Scenario] $note" "$work/noserver-home/demo.log" ||
+  { echo "demo.log does not name the missing server's name"; status=1; }
+
 # An event's text shows whole, ", " and all.
 sed 's/-jt demo-job-token/-jt demo\\job-token/' "$scenario" >"$work/token.scenario"
 evented=$("$demo" "$work/token.scenario" backup)
@@ -326,11 +343,37 @@ mkdir -m 700 "$kept2/registry/Varnhub"
 client_file=$(cat "$kept2/registry/Base")
 kept2_log=$(cat "$kept2/demo.log")
 refused "a registry write that fails" \
-  "[localconfig] Varnhub/sSyncOracleRegKeysFromVarnhub: cannot write the value to the registry" \
+  "[localconfig] Varnhub/sSyncOracleRegKeysFromVarnhub: cannot write the value to the registry: $kept2/registry/Varnhub is a folder, not a regular file" \
   "$demo" "$renamed" backup --home "$kept2"
 [ "$(cat "$kept2/registry/Base")" = "$client_file" ] || { echo "a failed write: the values before it stay written"; status=1; }
 [ "$(cat "$kept2/demo.log")" = "$kept2_log" ] ||
   { echo "a failed write: demo.log changed: $(diff <(echo "$kept2_log") "$kept2/demo.log" | head -3)"; status=1; }
+
+# A value of a new section that cannot be written leaves no section file:
+# the registry's lock file is a FIFO, which is named.
+kept3=$work/kept3
+"$demo" "$scenario" backup --home "$kept3" >/dev/null 2>&1 || { echo "the third kept home's first run failed"; status=1; }
+mv "$kept3/registry/.lock" "$kept3/registry/.lock.kept"
+mkfifo -m 600 "$kept3/registry/.lock"
+printf '[localconfig]\nFresh/sValue = 1\n' | cat "$scenario" - >"$work/fresh-section.scenario"
+refused "a write under a FIFO for a lock" \
+  "[localconfig] Fresh/sValue: cannot write the value to the registry: $kept3/registry/.lock is a FIFO, not a regular file" \
+  "$demo" "$work/fresh-section.scenario" backup --home "$kept3"
+rm -f "$kept3/registry/.lock"
+mv "$kept3/registry/.lock.kept" "$kept3/registry/.lock"
+[ ! -e "$kept3/registry/Fresh" ] || { echo "a failed write left a section file"; status=1; }
+
+# A colon typed for "=" on the line of the key the passwords are enciphered
+# with leaves the key in the line's key: the line is refused by its number,
+# and nothing of the key reaches stderr or the registry.
+secret=Zq9Secr3tKey
+keyline=$(($(wc -l <"$scenario") + 2))
+printf '[localconfig]\nBase/sPasswordKey: %s=\n' "$secret" | cat "$scenario" - >"$work/mistyped.scenario"
+refused "a mistyped key line" "$work/mistyped.scenario:$keyline: [localconfig] this line's key: unknown key" \
+  "$demo" "$work/mistyped.scenario" backup --home "$kept3"
+"$demo" "$work/mistyped.scenario" backup --home "$kept3" 2>&1 >/dev/null | grep -q "$secret" &&
+  { echo "a mistyped key line shows the key on stderr"; status=1; }
+grep -rq "$secret" "$kept3/registry" && { echo "a mistyped key line reached the registry"; status=1; }
 
 # A valid scenario whose job is not there changes nothing either.
 refused "a job the kept home's scenario does not hold" "has no job named nosuch" "$demo" "$renamed" nosuch --home "$kept"
