@@ -283,6 +283,10 @@ struct CKyNetwork::Impl {
     void StopListening();
     // What Reset does in a forked child to a copy of its parent's sessions.
     void LetGoOfParents();
+    // The state of a connection, and of the service a session is for, as a
+    // session that never had one.
+    void ForgetConnection();
+    void ForgetService();
     void Adopt(int fd, pid_t peerPid, uid_t peerUid, std::vector<unsigned char> leftover, const std::string& service);
     // 1 a pending connection completed its attach into `peer`, 0 not yet, -1 dropped.
     int AdvancePending(Pending& pending, CKyNetwork* peer);
@@ -339,12 +343,25 @@ void CKyNetwork::Impl::CloseConnection()
     const int owned = m_fd.exchange(-1);
     if (owned >= 0)
         ::close(owned);
+    ForgetConnection();
+}
+
+void CKyNetwork::Impl::ForgetConnection()
+{
     m_shut = false;
     m_peerPid = 0;
     m_peerUid = 0;
     m_inStart = 0;
     m_inEnd = 0;
     m_attachPending = false;
+}
+
+void CKyNetwork::Impl::ForgetService()
+{
+    m_service.clear();
+    m_post = false;
+    m_remoteCommand = false;
+    m_remoteCommandAnswered = false;
 }
 
 void CKyNetwork::Impl::StopListening()
@@ -382,16 +399,8 @@ void CKyNetwork::Impl::LetGoOfParents()
         ::close(m_listenFd);
     m_listenFd = -1;
     m_listenPath.clear();
-    m_shut = false;
-    m_peerPid = 0;
-    m_peerUid = 0;
-    m_inStart = 0;
-    m_inEnd = 0;
-    m_attachPending = false;
-    m_service.clear();
-    m_post = false;
-    m_remoteCommand = false;
-    m_remoteCommandAnswered = false;
+    ForgetConnection();
+    ForgetService();
     // What the child makes through it from now on is its own.
     m_owner = ::getpid();
 }
@@ -405,10 +414,7 @@ void CKyNetwork::Impl::Reset()
     CloseConnection();
     std::scoped_lock lock(m_sendMutex, m_recvMutex);
     StopListening();
-    m_service.clear();
-    m_post = false;
-    m_remoteCommand = false;
-    m_remoteCommandAnswered = false;
+    ForgetService();
 }
 
 // The caller holds m_sendMutex.
