@@ -76,8 +76,15 @@ BENCH_ROW("agent: demo backup job vs bare process (per job)", 1.5, [] {
 
 __attribute__((noinline)) void EmptyFunction() { asm volatile(""); }
 
-// A progress call when nothing is due, against an empty function call.
-BENCH_ROW("agent: progress call with no update due vs empty call", 10, [] {
+// A progress call when nothing is due, against an empty function call. The
+// row is there to catch such a call doing real work (a system call, a file
+// read, a formatted log line), not to weigh the clock read it needs: that read
+// alone makes it 9 to 12 empty calls on the machines measured, which flapped
+// around a goal of 10 with nothing changed, while one system call more per
+// call reads about 200. The goal sits between the two.
+const double c_idleProgressGoal = 30;
+
+BENCH_ROW("agent: progress call with no update due vs empty call", c_idleProgressGoal, [] {
     TempFolder registry;
     setenv("ORA_REGISTRY_ROOT", registry.Path().c_str(), 1);
     sim::Simulation::Get().Reset();
