@@ -160,18 +160,6 @@ bool IsFolder(const std::string& text)
     return true;
 }
 
-// Whether a tool may be handed `text` as the one folder a variable names: an
-// absolute path without a control byte.
-bool IsOneFolder(const std::string& text)
-{
-    if (text.empty() || text[0] != '/')
-        return false;
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return false;
-    return true;
-}
-
 // Every folder entry of `path` that is neither the install directory nor of
 // the home stands in `built`, in the same order.
 bool KeepsOtherEntries(const std::string& path, const std::string& built, const std::string& installDir,
@@ -340,7 +328,7 @@ void CheckToolPaths(const Input& input)
         Lists lists;
         const int rc = agent.FillUnixEnv(lists.names, lists.values, "ORCL", home.c_str(), "oracle");
         const char* built = lists.values[OraToolEnvironment::eLibraryPath];
-        if (!IsOneFolder(home))
+        if (!fuzz::IsOneFolder(home))
             Check(rc == -1 && lists.Empty());
         else
             CheckToolPath(built ? built : "", rc == 0 && built, input, c_newerLibraryPathRoom, home, true);
@@ -352,7 +340,7 @@ void CheckToolPaths(const Input& input)
         Lists lists;
         const int rc = agent.FillUnixEnv(lists.names, lists.values, "ORCL", home.c_str(), "oracle");
         const char* built = lists.values[OraToolEnvironment::eLibraryPath];
-        if (!IsOneFolder(home))
+        if (!fuzz::IsOneFolder(home))
             Check(rc == -1 && lists.Empty());
         else
             CheckToolPath(built ? built : "", rc == 0 && built, input, c_olderLibraryPathRoom, home, false);

@@ -16,7 +16,9 @@
 //   wallet setting cannot be read, or the local node's password cannot be
 //   deciphered; a fault on a call it reached fails it;
 // - on success, each value is the local node's as the server holds it (none
-//   when no node is the local client's), the connect string is the node's
+//   when no node is the local client's; a TNS_ADMIN put into the process
+//   only when it is one absolute folder with no control byte, which the
+//   process's tools inherit), the connect string is the node's
 //   user "/" password ["@" service], or "/" alone for the user "/" or no
 //   password without a wallet; a caller's texts are left as they were when
 //   it fails;
@@ -337,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(run.osUser == (local ? CText(local->fields[eOsUser]) : std::string()));
             Check(run.tns == (tns.empty() ? std::string(c_presetTns) : tns));
         } else {
-            Check(run.tns == tns);
+            Check(run.tns == (fuzz::IsOneFolder(tns) ? tns : std::string()));
         }
         if (user == "/" || (plain.empty() && !o.wallet))
             Check(run.connect == "/");

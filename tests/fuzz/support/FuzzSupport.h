@@ -17,6 +17,18 @@ inline void Check(bool condition)
         std::abort();
 }
 
+// Whether a tool may be handed `text` as the one folder a variable names
+// (ORACLE_HOME, TNS_ADMIN): an absolute path without a control byte.
+inline bool IsOneFolder(const std::string& text)
+{
+    if (text.empty() || text[0] != '/')
+        return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
 // A private temporary directory for this process, made on first use and
 // removed at exit.
 const std::string& TempDir();
