@@ -101,7 +101,9 @@ void CheckAgent(const std::string& home, const std::string& output, const std::s
     bool refusedLine = false;
     for (const sim::LogLine& line : sim::Simulation::Get().Logs()) {
         Check(line.text.find('\x1b') == std::string::npos && line.text.find('\0') == std::string::npos);
-        refusedLine = refusedLine || line.text.find(c_refusedLine) != std::string::npos;
+        // The refusal's own line, not one that quotes an output holding its words.
+        refusedLine =
+            refusedLine || (line.kind == "Writer" && line.level == -1 && line.text.rfind(c_refusedLine, 0) == 0);
     }
     Check(refusedLine == (read && taken.empty()));
 }
