@@ -1,8 +1,6 @@
 #include "host/FlockFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <ctime>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,7 +24,7 @@ bool FlockFile::Open(int folderFd, const std::string& name, mode_t mode, int acc
         error = EINVAL;
     else if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         error = errno;
-    else if (st.st_uid != ::geteuid() && owner == Owner::eThisUser)
+    else if (owner == Owner::eThisUser && (st.st_uid != ::geteuid() || st.st_nlink != 1))
         error = EPERM;
     else if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
         error = errno;
@@ -56,34 +54,6 @@ bool FlockFile::Take(int how)
     }
     m_held = true;
     return true;
-}
-
-bool FlockFile::TakeWithin(uint32_t waitMs)
-{
-    return TakeBy(std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs));
-}
-
-bool FlockFile::TakeBy(std::chrono::steady_clock::time_point deadline)
-{
-    for (;;) {
-        if (Take(LOCK_EX | LOCK_NB))
-            return true;
-        if (!IsOpen() || errno != EWOULDBLOCK)
-            return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            errno = EWOULDBLOCK;
-            return false;
-        }
-        // Never past the deadline, so the last try is made at it. Ended early
-        // by a signal, the pause only brings the next try forward.
-        const std::chrono::nanoseconds pause =
-            std::min<std::chrono::steady_clock::duration>(c_retryEvery, deadline - now);
-        static_assert(c_retryEvery < std::chrono::seconds(1), "a pause is a fraction of a second");
-        struct timespec relative {};
-        relative.tv_nsec = static_cast<long>(pause.count());
-        ::clock_nanosleep(CLOCK_MONOTONIC, 0, &relative, nullptr);
-    }
 }
 
 void FlockFile::Release()

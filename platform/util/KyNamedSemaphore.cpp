@@ -6,7 +6,7 @@
 #include "util/standin/KySemaphoreLock.h"
 
 struct KyNamedSemaphore::Impl {
-    explicit Impl(const char* name) : name(name ? name : ""), lock(this->name.c_str()) {}
+    explicit Impl(const char* name) : name(name ? name : ""), lock("semaphore", this->name.c_str()) {}
     std::string name;
     KySemaphoreLock lock;
 };

@@ -8,7 +8,7 @@
 
 #include "FuzzSupport.h"
 #include "host/HostFolders.h"
-#include "util/standin/KyLockFile.h"
+#include "util/standin/KyLockPath.h"
 
 namespace {
 
@@ -49,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char* const tmp = std::getenv("TMPDIR");
         const std::string kept = tmp ? tmp : "";
         ::unsetenv("TMPDIR");
-        const std::string locks = KyLockFile::DefaultDirectory();
+        const std::string locks = KyLockPath::DefaultDirectory();
         if (tmp)
             ::setenv("TMPDIR", kept.c_str(), 1);
         return locks;
     }();
-    Check(KyLockFile::DefaultDirectory() == locksUnmoved);
+    Check(KyLockPath::DefaultDirectory() == locksUnmoved);
     return 0;
 }

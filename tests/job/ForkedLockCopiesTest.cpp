@@ -19,7 +19,6 @@
 #include "jobmgr/KYBkpJobClient.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
-#include "util/standin/KyLockFile.h"
 #include "util/standin/KySemaphoreLock.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -37,20 +36,10 @@ public:
     virtual int Count() const = 0;
 };
 
-class CopiedFileLock : public CopiedLock {
-public:
-    CopiedFileLock() : m_lock("mutex", c_copiedLockName) {}
-    bool Lock(uint32_t waitMs) override { return m_lock.Lock(false, waitMs); }
-    bool Unlock() override { return m_lock.Unlock(); }
-    int Count() const override { return m_lock.Count(); }
-
-private:
-    KyLockFile m_lock;
-};
-
+// The named mutex's and the named semaphore's, each in its name space.
 class CopiedSemaphoreLock : public CopiedLock {
 public:
-    CopiedSemaphoreLock() : m_lock(c_copiedLockName) {}
+    explicit CopiedSemaphoreLock(const char* kind) : m_lock(kind, c_copiedLockName) {}
     bool Lock(uint32_t waitMs) override { return m_lock.Lock(false, waitMs); }
     bool Unlock() override { return m_lock.Unlock(); }
     int Count() const override { return m_lock.Count(); }
@@ -59,14 +48,15 @@ private:
     KySemaphoreLock m_lock;
 };
 
-// The helper under them all, the SAP progress lock's too.
+// The file-lock helper under the registry, listen and SAP progress locks.
 class CopiedFlockFile : public CopiedLock {
 public:
     explicit CopiedFlockFile(std::string path) : m_path(std::move(path)) {}
-    bool Lock(uint32_t waitMs) override
+    // The helper has no timed take: one try, whatever the wait.
+    bool Lock(uint32_t) override
     {
         return (m_file.IsOpen() || m_file.Open(AT_FDCWD, m_path, 0600, O_RDONLY, FlockFile::Owner::eAnyone)) &&
-               m_file.TakeWithin(waitMs);
+               m_file.Take(LOCK_EX | LOCK_NB);
     }
     bool Unlock() override
     {
@@ -152,8 +142,8 @@ TEST_F(ForkedLockCopiesTest, AChildsCopyNeitherTakesNorReleases)
 {
     const std::string flock = TempDir() + "/helper.lock";
     const CopiedKind kinds[] = {
-        {"file lock", [] { return std::unique_ptr<CopiedLock>(new CopiedFileLock()); }},
-        {"semaphore lock", [] { return std::unique_ptr<CopiedLock>(new CopiedSemaphoreLock()); }},
+        {"mutex lock", [] { return std::unique_ptr<CopiedLock>(new CopiedSemaphoreLock("mutex")); }},
+        {"semaphore lock", [] { return std::unique_ptr<CopiedLock>(new CopiedSemaphoreLock("semaphore")); }},
         {"flock helper", [flock] { return std::unique_ptr<CopiedLock>(new CopiedFlockFile(flock)); }},
     };
     const std::pair<ChildDoes, const char*> actions[] = {

@@ -8,7 +8,8 @@
 // An exclusive flock on a lock file, held for one scope, with FlockFile's
 // rules: given back before the file is closed (a child forked meanwhile
 // would otherwise keep it), never through a link, and a forked child's copy
-// neither held nor released by the child.
+// neither held nor released by the child (host/LOCKS.md maps every lock
+// kind).
 //
 // The file is opened for reading only (all an flock needs), so a lock file
 // that a strict umask once left without its write bit still serves, and one

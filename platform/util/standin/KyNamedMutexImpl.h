@@ -3,17 +3,17 @@
 #include <string>
 
 #include "util/KyNamedMutex.h"
-#include "util/standin/KyLockFile.h"
+#include "util/standin/KySemaphoreLock.h"
 
-// The stand-in's named mutex: an flock on a file in an owner-only lock
-// directory ($ORA_LOCK_DIR, default <tmp>/oralocks-<uid>), which the kernel
-// releases when the holder dies; destroying a held mutex releases it too.
+// The stand-in's named mutex: a kernel semaphore in the "mutex" name space,
+// which the kernel gives back when its holder dies; destroying a held mutex
+// releases it too.
 struct KyNamedMutex::Impl {
     explicit Impl(const char* name);
 
-    // The lock file the name maps to (empty when the lock directory is unusable).
-    static const std::string& Path(const KyNamedMutex& mutex) { return mutex.m_impl->file.Path(); }
+    // The file the name maps to (empty when the lock directory is unusable).
+    static const std::string& Path(const KyNamedMutex& mutex) { return mutex.m_impl->lock.Path(); }
 
     std::string name;
-    KyLockFile file;
+    KySemaphoreLock lock;
 };

@@ -10,7 +10,7 @@
 #include <sys/sem.h>
 #include <unistd.h>
 
-#include "util/standin/KyLockFile.h"
+#include "util/standin/KyLockPath.h"
 
 namespace {
 
@@ -82,20 +82,21 @@ int Create(int fd)
 
 }  // namespace
 
-KySemaphoreLock::KySemaphoreLock(const char* name)
-    : m_path(KyLockFile::PathFor("semaphore", name)), m_id(-1), m_holder(0), m_count(0)
+KySemaphoreLock::KySemaphoreLock(const char* kind, const char* name)
+    : m_path(KyLockPath::PathFor(kind, name)), m_id(-1), m_holder(0), m_count(0)
 {}
 
 KySemaphoreLock::~KySemaphoreLock()
 {
-    if (m_count > 0 && m_holder == getpid())
+    if (Holds())
         Release();
 }
 
 bool KySemaphoreLock::Open()
 {
-    // The file names the object every taker waits on: only ours will do. Its
-    // mode is set whatever the umask took, so it can be opened again.
+    // The file names the object every taker waits on: only ours, and only
+    // under this one name, will do. Its mode is set whatever the umask took,
+    // so it can be opened again.
     return m_file.IsOpen() ||
            (!m_path.empty() && m_file.Open(AT_FDCWD, m_path, c_fileMode, O_RDWR, FlockFile::Owner::eThisUser));
 }
@@ -108,10 +109,12 @@ int KySemaphoreLock::Published()
 
 int KySemaphoreLock::Attach()
 {
-    if (!Open() || !m_file.Take(LOCK_SH))
+    if (!Open())
         return -1;
+    // Read without the file's lock, so a taker that stops here keeps nobody
+    // waiting: a record read while another writes it mixes two records, and
+    // no mix names an object that passes the checks.
     int id = Published();
-    m_file.Release();
     if (id >= 0)
         return id;
     // Made under the exclusive lock, so two takers never publish two objects.
@@ -126,7 +129,7 @@ int KySemaphoreLock::Attach()
 
 bool KySemaphoreLock::Lock(bool forever, uint32_t waitMs)
 {
-    if (m_count > 0 && m_holder == getpid()) {
+    if (Holds()) {
         ++m_count;
         return true;
     }
@@ -136,6 +139,9 @@ bool KySemaphoreLock::Lock(bool forever, uint32_t waitMs)
         const int id = Attach();
         if (id < 0)
             return false;
+        // The kernel queues the waiters in the order they came and hands the
+        // count straight to the first at a release, so a holder coming back at
+        // once queues behind them; a waiter sleeps until then or its deadline.
         struct sembuf take = {0, -1, SEM_UNDO};
         int rc;
         if (forever) {
@@ -159,20 +165,25 @@ bool KySemaphoreLock::Lock(bool forever, uint32_t waitMs)
             m_count = 1;
             return true;
         }
+        const int err = errno;
+        const bool timeLeft = forever || std::chrono::steady_clock::now() < deadline;
         // Removed under us by a release that saw no waiter: start over from
         // the file, which names a new object by then.
-        const int err = errno;
-        if (err == EIDRM || err == EINVAL)
+        if ((err == EIDRM || err == EINVAL) && timeLeft)
             continue;
-        if (err == EINTR && (forever || std::chrono::steady_clock::now() < deadline))
+        // A signal of the host's, or a stop and continue of this process, ends
+        // the kernel's wait whatever its handler asks: wait again for what is
+        // left, at the back of the queue.
+        if (err == EINTR && timeLeft)
             continue;
+        errno = err == EAGAIN ? EWOULDBLOCK : err;
         return false;
     }
 }
 
 bool KySemaphoreLock::Unlock()
 {
-    if (m_count <= 0 || m_holder != getpid())
+    if (!Holds())
         return false;
     if (--m_count == 0)
         Release();
@@ -189,9 +200,11 @@ void KySemaphoreLock::Release()
         return;
     }
     // Nobody waits: remove the object rather than leave it behind. Under the
-    // exclusive file lock nobody reads the file; whoever read it before and
-    // has not waited yet finds the object gone and starts over.
-    if (!m_file.Take(LOCK_EX)) {
+    // exclusive file lock nobody makes another; whoever read the file before
+    // and has not waited yet finds the object gone and starts over. A release
+    // never waits for the file: while another makes or removes, the object
+    // stays for a later release to remove.
+    if (!m_file.Take(LOCK_EX | LOCK_NB)) {
         semop(m_id, &give, 1);
         return;
     }

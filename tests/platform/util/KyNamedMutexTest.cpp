@@ -6,20 +6,17 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/FlockFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "util/KyNamedMutex.h"
 #include "util/KyNamedSemaphore.h"
-#include "util/standin/KyLockFile.h"
+#include "util/standin/KyLockPath.h"
 #include "util/standin/KyNamedMutexImpl.h"
 
 namespace {
@@ -126,58 +123,19 @@ TEST_F(KyNamedMutexTest, LevelsNestAndDestructionReleases)
     EXPECT_EQ(other.getLockCnt(), 0);
 }
 
-// A lock held for ever: the waiter is back at its deadline, within a bound
-// that a timer or a try late by a second would break.
-TEST_F(KyNamedMutexTest, WaitIsBoundedByTheGivenTime)
-{
-    const long long waitMs = 100, lateBoundMs = 200;
-    KyNamedMutex holder("timed");
-    ASSERT_TRUE(holder.lock());
-    KyNamedMutex waiter("timed");
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(waiter.lock(waitMs));
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(waited, waitMs);
-    EXPECT_LT(waited, waitMs + lateBoundMs);
-}
-
-// Every taker passes the gate, so while another holds it a waiter gets no
-// lock, free or not, and gets it once the gate is let go.
-TEST_F(KyNamedMutexTest, AHeldGateKeepsAWaiterFromAFreeLock)
-{
-    const char* const name = "gated";
-    const long long waitMs = 50;
-    FlockFile gate;
-    ASSERT_TRUE(gate.Open(AT_FDCWD, KyLockFile::GatePathFor(KyLockFile::PathFor("mutex", name)), 0600, O_RDONLY,
-                          FlockFile::Owner::eAnyone));
-    ASSERT_TRUE(gate.Take(LOCK_EX | LOCK_NB));
-    KyNamedMutex waiter(name);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(waiter.lock(waitMs));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(waitMs));
-    EXPECT_EQ(waiter.getLockCnt(), 0);
-    EXPECT_EQ(TryInChild(name, 0), 1) << "a taker passed the held gate";
-    gate.Release();
-    EXPECT_TRUE(waiter.lock(0));
-    EXPECT_EQ(TryInChild(name, 0), 1);
-}
-
-// Holders that take the lock in a loop, two threads and two processes, each
+// Holders that take the lock in a loop, four threads and four processes, each
 // holding it for two milliseconds' work and coming back for it at once, let
 // it go many times while another waits: the waiter gets it within its wait,
-// each time. At each release the gate goes to whichever of its four waiters
-// looks first, so the waiter has one chance in four at every release and
-// some two hundred releases within its wait (a hundred on a loaded machine):
-// a miss in the whole test has odds below one in 10^10. A holder that could
-// come back past the gate would win nearly every release, and the waiter
-// would miss one wait in fifty or more: all 300 taken has odds about one in
-// a thousand.
+// each time. The kernel hands the lock at each release to the taker that has
+// waited longest, so a holder coming back queues behind the waiter, which
+// waits for at most the eight ahead of it, some sixteen milliseconds of a
+// 500 ms wait. A lock that a holder coming back could take past the queue
+// would be won by the holders at nearly every release.
 TEST_F(KyNamedMutexTest, ATimedWaiterGetsTheLockThatLoopingHoldersLetGo)
 {
     const char* const name = "contended";
     const uint32_t waitMs = 500;
-    const int waits = 300, holderThreads = 2, holderProcesses = 2;
+    const int waits = 300, holderThreads = 4, holderProcesses = 4;
     const auto work = [] {
         const auto done = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
         while (std::chrono::steady_clock::now() < done) {
@@ -248,12 +206,12 @@ TEST_F(KyNamedMutexTest, NamesMapToFilesInsideAnOwnerOnlyDirectory)
         {"", "mutex..lock"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KyLockFile::FileNameFor("mutex", c.name), c.file);
+        EXPECT_EQ(KyLockPath::FileNameFor("mutex", c.name), c.file);
     const std::string longName(1000, '/');
-    const std::string file = KyLockFile::FileNameFor("mutex", longName);
+    const std::string file = KyLockPath::FileNameFor("mutex", longName);
     EXPECT_LT(file.size(), 255u);
     EXPECT_EQ(file.find('/'), std::string::npos);
-    EXPECT_NE(file, KyLockFile::FileNameFor("mutex", longName + "x"));
+    EXPECT_NE(file, KyLockPath::FileNameFor("mutex", longName + "x"));
 
     KyNamedMutex mutex("../escape");
     ASSERT_TRUE(mutex.lock());

@@ -58,7 +58,7 @@ protected:
     static ChildProcess::Body TakeAndWrite(const std::string& journal, const std::string& word)
     {
         return [journal, word](ChildChannel&) {
-            KySemaphoreLock lock(c_name);
+            KySemaphoreLock lock("semaphore", c_name);
             if (!lock.Lock(true, 0))
                 return 1;
             const int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(KySemaphoreLockTest, KernelObjectLivesOnlyWhileInUse)
 {
-    KySemaphoreLock lock(c_name);
+    KySemaphoreLock lock("semaphore", c_name);
     ASSERT_TRUE(lock.Lock(true, 0));
     const int id = lock.HeldId();
     ASSERT_TRUE(ObjectExists(id));
@@ -104,7 +104,7 @@ TEST_F(KySemaphoreLockTest, KernelObjectLivesOnlyWhileInUse)
 
 TEST_F(KySemaphoreLockTest, WaitersTakeTheLockInTheOrderTheyCame)
 {
-    KySemaphoreLock holder(c_name);
+    KySemaphoreLock holder("semaphore", c_name);
     ASSERT_TRUE(holder.Lock(true, 0));
     const int id = holder.HeldId();
     const std::string journal = TempDir() + "/journal";
@@ -127,7 +127,7 @@ TEST_F(KySemaphoreLockTest, WaitersTakeTheLockInTheOrderTheyCame)
 TEST_F(KySemaphoreLockTest, KilledHolderHandsTheLockToAWaiter)
 {
     ChildProcess holder([](ChildChannel& out) {
-        KySemaphoreLock lock(c_name);
+        KySemaphoreLock lock("semaphore", c_name);
         if (!lock.Lock(true, 0))
             return 1;
         out.Say(std::to_string(lock.HeldId()) + "\n");
@@ -135,7 +135,7 @@ TEST_F(KySemaphoreLockTest, KilledHolderHandsTheLockToAWaiter)
         return 0;
     });
     ASSERT_TRUE(holder.WaitFor("\n"));
-    KySemaphoreLock probe(c_name);
+    KySemaphoreLock probe("semaphore", c_name);
     EXPECT_FALSE(probe.Lock(false, 20));
     const std::string journal = TempDir() + "/journal";
     ChildProcess waiter(TakeAndWrite(journal, "taken"));
@@ -151,7 +151,7 @@ TEST_F(KySemaphoreLockTest, KilledHolderHandsTheLockToAWaiter)
 
 TEST_F(KySemaphoreLockTest, ForkedCopyOfAHolderReleasesNothing)
 {
-    KySemaphoreLock lock(c_name);
+    KySemaphoreLock lock("semaphore", c_name);
     ASSERT_TRUE(lock.Lock(true, 0));
     const ChildResult copy = RunInChild([&lock](ChildChannel&) {
         // Its unlock and its destructor leave the parent's hold alone.
@@ -159,7 +159,7 @@ TEST_F(KySemaphoreLockTest, ForkedCopyOfAHolderReleasesNothing)
     });
     EXPECT_TRUE(copy.Succeeded());
     const ChildResult other = RunInChild([](ChildChannel&) {
-        KySemaphoreLock lock(c_name);
+        KySemaphoreLock lock("semaphore", c_name);
         return lock.Lock(false, 20) ? 1 : 0;
     });
     EXPECT_TRUE(other.Succeeded()) << "a third process took the held lock";
@@ -173,7 +173,7 @@ TEST_F(KySemaphoreLockTest, ForgedOrStaleRecordIsNotWaitedOn)
     ASSERT_GE(foreign, 0);
     std::string path;
     {
-        KySemaphoreLock lock(c_name);
+        KySemaphoreLock lock("semaphore", c_name);
         path = lock.Path();
         ASSERT_FALSE(path.empty());
     }
@@ -191,7 +191,7 @@ TEST_F(KySemaphoreLockTest, ForgedOrStaleRecordIsNotWaitedOn)
             file.write(reinterpret_cast<const char*>(&id), sizeof id);
             file.write(reinterpret_cast<const char*>(&c.created), sizeof c.created);
         }
-        KySemaphoreLock lock(c_name);
+        KySemaphoreLock lock("semaphore", c_name);
         ASSERT_TRUE(lock.Lock(false, 1000));
         EXPECT_NE(lock.HeldId(), foreign);
         EXPECT_TRUE(lock.Unlock());
@@ -204,14 +204,14 @@ TEST_F(KySemaphoreLockTest, LinkInPlaceOfTheFileIsRefused)
 {
     std::string path;
     {
-        KySemaphoreLock lock(c_name);
+        KySemaphoreLock lock("semaphore", c_name);
         path = lock.Path();
     }
     ASSERT_FALSE(path.empty());
     const std::string target = TempDir() + "/target";
     std::ofstream(target) << "keep";
     ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
-    KySemaphoreLock lock(c_name);
+    KySemaphoreLock lock("semaphore", c_name);
     EXPECT_FALSE(lock.Lock(false, 0));
     EXPECT_EQ(lock.Count(), 0);
     std::string content;
@@ -221,9 +221,9 @@ TEST_F(KySemaphoreLockTest, LinkInPlaceOfTheFileIsRefused)
 
 TEST_F(KySemaphoreLockTest, WaitIsBoundedByTheGivenTime)
 {
-    KySemaphoreLock holder(c_name);
+    KySemaphoreLock holder("semaphore", c_name);
     ASSERT_TRUE(holder.Lock(true, 0));
-    KySemaphoreLock waiter(c_name);
+    KySemaphoreLock waiter("semaphore", c_name);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(waiter.Lock(false, 100));
     const auto waited =

@@ -22,7 +22,7 @@
 #include "tests/support/PrivateMounts.h"
 #include "util/KyNamedMutex.h"
 #include "util/KyNamedSemaphore.h"
-#include "util/standin/KyLockFile.h"
+#include "util/standin/KyLockPath.h"
 
 namespace {
 
@@ -129,8 +129,8 @@ protected:
 
 TEST_F(PlantedLockFileTest, EveryLockKindRefusesWhatIsNoRegularFile)
 {
-    const std::string mutexFile = m_lockDir + "/" + KyLockFile::FileNameFor("mutex", c_plantedLockName);
-    const std::string semaphoreFile = m_lockDir + "/" + KyLockFile::FileNameFor("semaphore", c_plantedLockName);
+    const std::string mutexFile = m_lockDir + "/" + KyLockPath::FileNameFor("mutex", c_plantedLockName);
+    const std::string semaphoreFile = m_lockDir + "/" + KyLockPath::FileNameFor("semaphore", c_plantedLockName);
     struct Kind {
         const char* what;
         std::string file;  // where the thing is planted
@@ -140,10 +140,6 @@ TEST_F(PlantedLockFileTest, EveryLockKindRefusesWhatIsNoRegularFile)
         {"named mutex, timed", mutexFile, true,
          [] { return KyNamedMutex(c_plantedLockName).lock(c_plantedLockWaitMs); }},
         {"named mutex", mutexFile, false, [] { return KyNamedMutex(c_plantedLockName).lock(); }},
-        {"named mutex's gate, timed", KyLockFile::GatePathFor(mutexFile), true,
-         [] { return KyNamedMutex(c_plantedLockName).lock(c_plantedLockWaitMs); }},
-        {"named mutex's gate", KyLockFile::GatePathFor(mutexFile), false,
-         [] { return KyNamedMutex(c_plantedLockName).lock(); }},
         {"named semaphore, timed", semaphoreFile, true,
          [] { return KyNamedSemaphore(c_plantedLockName).lock(c_plantedLockWaitMs); }},
         {"named semaphore", semaphoreFile, false, [] { return KyNamedSemaphore(c_plantedLockName).lock(); }},

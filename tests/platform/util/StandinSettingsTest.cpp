@@ -16,7 +16,7 @@
 #include "tests/support/SimFixture.h"
 #include "util/CXqDirectory.h"
 #include "util/KyNamedMutex.h"
-#include "util/standin/KyLockFile.h"
+#include "util/standin/KyLockPath.h"
 #include "util/standin/StandinSettings.h"
 
 namespace {
@@ -116,7 +116,7 @@ TEST_F(StandinSettingsTest, ARelativeFolderNamesNoFolder)
     setenv("ORA_REGISTRY_ROOT", "registry", 1);
     EXPECT_FALSE(RegistryStore::Write("OracleAgent", "sValue", "v"));
     setenv("ORA_LOCK_DIR", "locks", 1);
-    EXPECT_EQ(KyLockFile::PathFor("mutex", "m"), "");
+    EXPECT_EQ(KyLockPath::PathFor("mutex", "m"), "");
     KyNamedMutex mutex("m");
     EXPECT_FALSE(mutex.lock(0));
     EXPECT_THAT(Errors(), ::testing::ElementsAre(::testing::StartsWith("ORA_HOME_DIR="),
@@ -142,7 +142,7 @@ TEST_F(StandinSettingsTest, AControlCharacterMakesNoFolder)
         EXPECT_EQ(problem, std::string(setting) + ": " + shown + rule);
         EXPECT_EQ(raw, std::string(setting) + ": " + broken + rule);
     }
-    EXPECT_EQ(KyLockFile::PathFor("mutex", "m"), "");
+    EXPECT_EQ(KyLockPath::PathFor("mutex", "m"), "");
     KyNamedMutex mutex("m");
     EXPECT_FALSE(mutex.lock(0));
     // The registry's root, set or under the install folder.
@@ -207,12 +207,12 @@ TEST_F(StandinSettingsTest, AnExistingFolderKeepsItsMode)
         }
         setenv("ORA_LOCK_DIR", dir.c_str(), 1);
         const mode_t umaskBefore = ::umask(0277);
-        const std::string path = KyLockFile::PathFor("mutex", "m");
+        const std::string path = KyLockPath::PathFor("mutex", "m");
         ::umask(umaskBefore);
         std::string problem;
         const std::string used = StandinSettings::OwnerOnlyFolder("ORA_LOCK_DIR", "/unused", problem);
         if (c.refusal.empty()) {
-            EXPECT_EQ(path, dir + "/" + KyLockFile::FileNameFor("mutex", "m"));
+            EXPECT_EQ(path, dir + "/" + KyLockPath::FileNameFor("mutex", "m"));
             EXPECT_EQ(used, dir);
             EXPECT_EQ(ModeOf(dir), 0700u);
         } else {
@@ -266,7 +266,7 @@ TEST_F(StandinSettingsTest, DefaultLockFolderIsNoSharedPlace)
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can act as another user";
     setenv("TMPDIR", TempDir().c_str(), 1);
-    EXPECT_EQ(KyLockFile::DefaultDirectory(), "/run/oralocks");
+    EXPECT_EQ(KyLockPath::DefaultDirectory(), "/run/oralocks");
 
     const uid_t user = 4242;
     ASSERT_EQ(::chmod(TempDir().c_str(), 0711), 0);
@@ -308,7 +308,7 @@ TEST_F(StandinSettingsTest, DefaultLockFolderIsNoSharedPlace)
             }
             std::string problem;
             const std::string used =
-                StandinSettings::OwnerOnlyFolder(StandinSettings::c_lockDir, KyLockFile::DefaultDirectory(), problem);
+                StandinSettings::OwnerOnlyFolder(StandinSettings::c_lockDir, KyLockPath::DefaultDirectory(), problem);
             out.Say(used + "|" + problem);
             return 0;
         });
@@ -394,7 +394,7 @@ TEST_F(StandinSettingsTest, NoFolderIsTakenInTheKernelsTables)
         std::string problem;
         EXPECT_EQ(StandinSettings::OwnerOnlyFolder(StandinSettings::c_lockDir, "/unused", problem), "");
         EXPECT_EQ(problem, "ORA_LOCK_DIR: " + table + " is in the kernel's process or system tables");
-        EXPECT_EQ(KyLockFile::PathFor("mutex", "m"), "");
+        EXPECT_EQ(KyLockPath::PathFor("mutex", "m"), "");
     }
 }
 
@@ -437,7 +437,7 @@ TEST_F(StandinSettingsTest, AFolderIsJudgedWhateverItsSpelling)
     }
     // The lock files follow: none is made under a refused spelling.
     setenv(StandinSettings::c_lockDir, (open + "/.").c_str(), 1);
-    EXPECT_EQ(KyLockFile::PathFor("mutex", "m"), "");
+    EXPECT_EQ(KyLockPath::PathFor("mutex", "m"), "");
     EXPECT_EQ(ModeOf(open), 0777u);
 }
 
