@@ -27,6 +27,7 @@ const std::vector<Row>& Rows();
 
 // Runs `project` and `limit` `iterations` times each, alternating batches over
 // `repeats` rounds; answers the median cost per operation in microseconds.
+// In a slowed run each iteration runs `project` SlowedTimes() times.
 Measure Interleaved(const std::function<void()>& project, const std::function<void()>& limit, int iterations,
                     int repeats = 7);
 // The median time of `repeats` calls of `fn`, in microseconds.
@@ -34,6 +35,15 @@ double MedianMicros(const std::function<void()>& fn, int repeats = 7);
 
 // True when the run was asked to be short (CI smoke run): rows scale their sizes down.
 bool Quick();
+
+// How many times a row does its own path's work where it measures it once:
+// 1, or c_slowedTimes in a run asked to be slowed (--slowed). Interleaved
+// runs `project` so many times per iteration; a row that measures growth
+// does so at its larger size only, so that its path grows that much worse.
+// A test runs rows so and expects them OVER: a goal that a path ten times
+// slower still meets catches nothing.
+const int c_slowedTimes = 10;
+int SlowedTimes();
 
 struct Registrar {
     explicit Registrar(Row row) { Register(std::move(row)); }

@@ -103,18 +103,24 @@ void EvictCaches()
         sweep[i] = static_cast<char>(sweep[i] + 1);
 }
 
-// Microseconds of `run` over fresh servers that `setup` fills for n entries.
+// Microseconds of `run` over fresh servers that `setup` fills for n entries;
+// of `times` such runs, each over servers of its own, where a slowed run
+// does the larger size's work so many times.
 double MicrosAt(size_t n, const std::function<std::unique_ptr<Job>(size_t)>& setup,
-                const std::function<void(Job&)>& run, int repeats)
+                const std::function<void(Job&)>& run, int repeats, int times = 1)
 {
     std::vector<double> runs;
     for (int r = 0; r < repeats; ++r) {
-        sim::Simulation::Get().Reset();
-        std::unique_ptr<Job> job = setup(n);
-        EvictCaches();
-        const auto start = std::chrono::steady_clock::now();
-        run(*job);
-        runs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        double spent = 0;
+        for (int t = 0; t < times; ++t) {
+            sim::Simulation::Get().Reset();
+            std::unique_ptr<Job> job = setup(n);
+            EvictCaches();
+            const auto start = std::chrono::steady_clock::now();
+            run(*job);
+            spent += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        }
+        runs.push_back(spent);
     }
     sim::Simulation::Get().Reset();
     return *std::min_element(runs.begin(), runs.end());
@@ -131,7 +137,7 @@ bench::Measure Scaling(const std::function<std::unique_ptr<Job>(size_t)>& setup,
     const size_t large = small * 10;
     bench::Measure m;
     m.limit = MicrosAt(small, setup, run, repeats);
-    m.project = MicrosAt(large, setup, run, repeats);
+    m.project = MicrosAt(large, setup, run, repeats, bench::SlowedTimes());
     char note[160];
     std::snprintf(note, sizeof note, "per entry %.3f us at %zu, %.3f us at %zu (project: %zu, limit: %zu entries)",
                   m.limit / static_cast<double>(small), small, m.project / static_cast<double>(large), large, large,
@@ -245,7 +251,7 @@ BENCH_ROW("context restore: archive-file list ordering", c_orderingGoal, [] {
             fastest(passLarge, MicrosAt(large, MoveSetup, MoveEachOnce, 1));
         }
         fastest(orderSmall, MicrosAt(small, OrderingList, order, 1));
-        fastest(orderLarge, MicrosAt(large, OrderingList, order, 1));
+        fastest(orderLarge, MicrosAt(large, OrderingList, order, 1, bench::SlowedTimes()));
         if (!passFirst) {
             fastest(passSmall, MicrosAt(small, MoveSetup, MoveEachOnce, 1));
             fastest(passLarge, MicrosAt(large, MoveSetup, MoveEachOnce, 1));

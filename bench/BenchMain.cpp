@@ -17,6 +17,7 @@ std::vector<Row>& Table()
 }
 
 bool g_quick = false;
+bool g_slowed = false;
 
 double Median(std::vector<double> values)
 {
@@ -41,18 +42,25 @@ double MicrosOf(const std::function<void()>& fn, int iterations)
 void Register(Row row) { Table().push_back(std::move(row)); }
 const std::vector<Row>& Rows() { return Table(); }
 bool Quick() { return g_quick; }
+int SlowedTimes() { return g_slowed ? c_slowedTimes : 1; }
 
 Measure Interleaved(const std::function<void()>& project, const std::function<void()>& limit, int iterations,
                     int repeats)
 {
+    const int times = SlowedTimes();
+    const std::function<void()> slowed = [&project, times] {
+        for (int i = 0; i < times; ++i)
+            project();
+    };
+    const std::function<void()>& measured = times > 1 ? slowed : project;
     std::vector<double> ours, theirs;
     for (int r = 0; r < repeats; ++r) {
         // Alternate which side goes first so that warm-up favours neither.
         if (r % 2) {
             theirs.push_back(MicrosOf(limit, iterations));
-            ours.push_back(MicrosOf(project, iterations));
+            ours.push_back(MicrosOf(measured, iterations));
         } else {
-            ours.push_back(MicrosOf(project, iterations));
+            ours.push_back(MicrosOf(measured, iterations));
             theirs.push_back(MicrosOf(limit, iterations));
         }
     }
@@ -79,7 +87,8 @@ const int c_exitRefused = 2;
 
 void Usage(FILE* out, const char* program)
 {
-    std::fprintf(out, "usage: %s [--quick] [--strict] [row-name-fragment]\n", ShownText::Of(program).c_str());
+    std::fprintf(out, "usage: %s [--quick] [--strict] [--slowed] [row-name-fragment]\n",
+                 ShownText::Of(program).c_str());
 }
 
 }  // namespace
@@ -95,6 +104,8 @@ int main(int argc, char** argv)
             bench::g_quick = true;
         } else if (arg == "--strict") {
             strict = true;
+        } else if (arg == "--slowed") {
+            bench::g_slowed = true;
         } else if (arg == "--help") {
             Usage(stdout, argv[0]);
             return 0;

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,9 @@ const unsigned char c_plantedNameByte = 0xa5;
 const size_t c_stoppedWriteBytes = 1 << 20;
 const rlim_t c_stoppedFileSize = 64 * 1024;
 const int c_noRandomBytesFailure = -1;
+// The random bytes a temporary name is made of: 64 bits, which nobody guesses
+// before a write takes the name.
+const size_t c_randomNameBytes = 8;
 
 // How many of the temporary names to come are the planted one.
 int g_plantedNames = 0;
@@ -252,6 +256,70 @@ TEST_F(WholeFileWriteTest, RandomBytesThatCannotBeHadRefuseTheWrite)
         EXPECT_EQ(NamesIn(m_folder), std::set<std::string>{c_wholeName});
         g_randomBytesError = c_noRandomBytesFailure;
     }
+}
+
+// A temporary name is its stem (".tmp" when none is given), a dot and the
+// eight random bytes asked for, in order, as sixteen lower-case hexadecimal
+// digits: as long whatever the stem, and a begun write creates its file
+// under it.
+TEST_F(WholeFileWriteTest, ATemporaryNameIsItsStemAndSixteenRandomDigits)
+{
+    static size_t asked = 0;
+    WholeFileWrite::SetRandomBytes([](unsigned char* bytes, size_t count) {
+        asked = count;
+        for (size_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<unsigned char>(0x01 + 0x22 * i);
+        return true;
+    });
+    const struct {
+        const char* stem;
+        const char* name;
+    } cases[] = {
+        {"", ".tmp.0123456789abcdef"},
+        {".reg", ".reg.0123456789abcdef"},
+        {"a-longer-stem", "a-longer-stem.0123456789abcdef"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        asked = 0;
+        std::string name;
+        ASSERT_TRUE(WholeFileWrite::NextTempName(c.stem, name));
+        EXPECT_EQ(asked, c_randomNameBytes);
+        EXPECT_EQ(name, c.name);
+
+        const FileDescriptor folder = NewFolder();
+        ASSERT_TRUE(folder.IsOpen());
+        WholeFileWrite write;
+        ASSERT_TRUE(write.Begin(folder.Get(), 0600, c.stem));
+        EXPECT_EQ(write.TempName(), c.name);
+        EXPECT_EQ(NamesIn(m_folder), (std::set<std::string>{c_wholeName, c.name}));
+    }
+}
+
+// The system's random bytes make names nobody can foresee: of many names
+// none repeats, and every digit of the random part takes every value.
+TEST_F(WholeFileWriteTest, TemporaryNamesFromTheSystemDifferInEveryDigit)
+{
+    const std::string stem = ".tmp.";
+    const size_t digits = 2 * c_randomNameBytes;
+    const int names = 2000;
+    std::set<std::string> made;
+    std::vector<std::set<char>> seen(digits);
+    for (int i = 0; i < names; ++i) {
+        std::string name;
+        ASSERT_TRUE(WholeFileWrite::NextTempName(std::string(), name));
+        ASSERT_EQ(name.size(), stem.size() + digits) << name;
+        ASSERT_EQ(name.compare(0, stem.size(), stem), 0) << name;
+        const std::string random = name.substr(stem.size());
+        ASSERT_EQ(random.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+        for (size_t at = 0; at < digits; ++at)
+            seen[at].insert(random[at]);
+        made.insert(name);
+    }
+    EXPECT_EQ(made.size(), static_cast<size_t>(names));
+    // Each digit misses one of its 16 values in 2000 names about once in 10^54.
+    for (size_t at = 0; at < digits; ++at)
+        EXPECT_EQ(seen[at].size(), 16u) << "digit " << at;
 }
 
 // A write that fails part way, or one given up before its commit, leaves the

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -159,6 +161,69 @@ TEST_F(StandinSettingsTest, AControlCharacterMakesNoFolder)
                     "ORA_REGISTRY_ROOT: " + shown + "/registry" + rule + "; the registry is not used",
                     "ORA_REGISTRY_ROOT (not set): " + shown + "/Registry" + rule + "; the registry is not used"));
     EXPECT_EQ(ModeOf(broken), 0u);
+}
+
+// Every control byte in a folder's name is refused, not only a line break:
+// each one below the blank, and DEL. The blank, the tilde and the bytes
+// beyond ASCII (a name in UTF-8) are names like any other. The lock and run
+// folders, the registry's root and a folder made under the temporary folder
+// all meet the one rule.
+TEST_F(StandinSettingsTest, EveryControlByteInAFolderNameIsRefused)
+{
+    const struct {
+        const char* what;
+        unsigned char byte;
+        bool refused;
+    } cases[] = {
+        {"the first control byte", 0x01, true},
+        {"a tab", '\t', true},
+        {"a line break", '\n', true},
+        {"a carriage return", '\r', true},
+        {"an escape", 0x1b, true},
+        {"the last byte below the blank", 0x1f, true},
+        {"DEL", 0x7f, true},
+        {"the blank", 0x20, false},
+        {"the tilde, the last byte before DEL", 0x7e, false},
+        {"the first byte beyond ASCII", 0x80, false},
+        {"the last byte", 0xff, false},
+    };
+    const char* const rule = " holds a control character";
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string leaf = "a" + std::string(1, static_cast<char>(c.byte)) + "b" + std::to_string(++row);
+        const std::string path = TempDir() + "/" + leaf;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c.byte);
+        const std::string shown = TempDir() + "/a" + hex + "b" + std::to_string(row);
+
+        std::vector<std::string> parts;
+        std::string why;
+        errno = 0;
+        EXPECT_EQ(StandinSettings::FolderParts(path, parts, why, true), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(why, shown + rule);
+            EXPECT_EQ(errno, EINVAL);
+            EXPECT_TRUE(parts.empty());
+        } else {
+            ASSERT_FALSE(parts.empty());
+            EXPECT_EQ(parts.back(), leaf);
+        }
+        for (const char* setting : {StandinSettings::c_lockDir, StandinSettings::c_runDir}) {
+            SCOPED_TRACE(setting);
+            setenv(setting, path.c_str(), 1);
+            std::string problem;
+            EXPECT_EQ(StandinSettings::OwnerOnlyFolder(setting, "/unused", problem), c.refused ? "" : path);
+            EXPECT_EQ(problem, c.refused ? std::string(setting) + ": " + shown + rule : "");
+            unsetenv(setting);
+        }
+        setenv(StandinSettings::c_registryRoot, (path + "/registry").c_str(), 1);
+        EXPECT_EQ(RegistryStore::Write("OracleAgent", "sValue", "v"), !c.refused);
+        unsetenv(StandinSettings::c_registryRoot);
+        EXPECT_EQ(CXqDirectory::Create(path + "/temp/LogBackup_1", true).IsError(), c.refused);
+        // Nothing is made under a name refused; a name taken is an owner-only folder.
+        EXPECT_EQ(ModeOf(path), c.refused ? 0u : 0700u);
+    }
 }
 
 // A debug level that is not one keeps every level, and says so.

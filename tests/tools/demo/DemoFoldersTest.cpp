@@ -379,6 +379,39 @@ TEST_F(DemoFoldersTest, AKeptHomeGetsWhatItLacks)
                              "40700\ntemp 40700\n");
 }
 
+// A run's private folder is "ora_demo." and six random letters or digits,
+// which nobody foresees: over many folders every place of the random part
+// takes every letter and digit. Each is made owner-only and taken away again.
+TEST_F(DemoFoldersTest, APrivateFoldersNameEndsInSixRandomCharacters)
+{
+    const std::string base = TempDir() + "/private";
+    MakeDir(base, 0700);
+    const std::string prefix = base + "/ora_demo.";
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const size_t randomLength = 6;
+    // Each place misses one of its 62 values in 2000 names about once in 10^12.
+    const int folders = 2000;
+    std::vector<std::set<char>> seen(randomLength);
+    for (int i = 0; i < folders; ++i) {
+        demoagent::HeldFolders held;
+        std::string path;
+        ASSERT_EQ(demoagent::MakePrivateFolder(base, path, held), "");
+        ASSERT_EQ(path.size(), prefix.size() + randomLength) << path;
+        ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+        const std::string random = path.substr(prefix.size());
+        ASSERT_EQ(random.find_first_not_of(alphabet), std::string::npos) << path;
+        for (size_t at = 0; at < randomLength; ++at)
+            seen[at].insert(random[at]);
+        if (i == 0) {
+            EXPECT_EQ(Listing(base), "ora_demo." + random + " 40700\n");
+        }
+        demoagent::RemoveMade(held);
+        ASSERT_FALSE(Exists(path));
+    }
+    for (size_t at = 0; at < randomLength; ++at)
+        EXPECT_EQ(seen[at].size(), alphabet.size()) << "place " << at;
+}
+
 // A home whose folders' names the jobs' buffers would not hold is refused
 // before anything is made, naming the bound; one at the bound is set up.
 TEST_F(DemoFoldersTest, AHomeLongerThanTheJobsTakeIsRefused)
