@@ -216,6 +216,55 @@ TYPED_TEST(CommandIdTest, QueriesTheSessionOfThisProcess)
                                    " p, V$SESSION s WHERE p.ADDR = s.PADDR AND SPID = " + std::to_string(getpid()));
 }
 
+// The session query runs with the home, SID and user its tools' environment
+// was filled with: one the fill refuses ends the command id there, with the
+// fill's failure as the run's first error, and nothing reaches the
+// information library (neither the refused values nor the process's
+// unjudged environment). The older agent always ended so.
+TYPED_TEST(CommandIdTest, ARefusedFillEndsTheQueryWithItsFailure)
+{
+    using Of = CommandIdOf<TypeParam>;
+    const struct {
+        const char* name;
+        std::string home;
+        const char* dbName;
+        std::string failure;  // empty: the id is found
+    } cases[] = {
+        {"relative home", "u01/relative/db", "orcl",
+         "Oracle home [u01/relative/db] not given to the Oracle tools: it is not an absolute path."},
+        {"home .", ".", "orcl", "Oracle home [.] not given to the Oracle tools: it is not an absolute path."},
+        {"home with a line break", "/u01/home\n/tmp/x", "orcl",
+         "Oracle home [/u01/home\\x0A/tmp/x] not given to the Oracle tools: it holds a control byte."},
+        {"SID with a slash", "/u01/home", "or/cl",
+         "ORACLE_SID [or/cl] not given to the Oracle tools: it is not a plain name."},
+        {"absolute home, plain SID", "/u01/home", "orcl", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment env;
+        this->Sim().Reset();
+        ctxtest::AddServerRecords();
+        this->InstanceRecord()
+            .Set("oracleHome", c.home)
+            .Set("connectUser", "/")
+            .Set("tnsAdmin", "")
+            .Set("connectPassword", "")
+            .Set("oracleUser", "oracle")
+            .Set("oracleBackupRole", "3");
+        sim::OraInfo().Answer(Of::c_processQuery, "U,4711");
+        typename TypeParam::Agent agent;
+        Of::Prepare(agent, this->event, Role::Backup, KY_APPTYPE_ORACLE);
+        const int rc = agent.GetCommandId(c.dbName);
+        EXPECT_EQ(agent.m_firstErr, c.failure);
+        EXPECT_EQ(rc, c.failure.empty() ? 0 : -1);
+        EXPECT_EQ(this->Sim().Count(call::OraInfoBase::Initialize0), c.failure.empty() ? 1u : 0u);
+        EXPECT_EQ(this->Sim().Count(call::OraInfoBase::RunSql), c.failure.empty() ? 1u : 0u);
+        if (!c.failure.empty()) {
+            EXPECT_NE(Of::Id(agent), Of::c_backupId);
+        }
+    }
+}
+
 // A read of the instance that fails ends without an id; the next try, with
 // nothing failing, finds it.
 TYPED_TEST(CommandIdTest, InstanceReadFailuresEndWithoutId)
