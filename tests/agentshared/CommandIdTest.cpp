@@ -19,6 +19,7 @@
 #include "sim/SimOraInfo.h"
 #include "tests/agentshared/BothAgents.h"
 #include "tests/agentshared/CommandIdEnvironment.h"
+#include "tests/support/FaultSweep.h"
 
 namespace {
 
@@ -263,6 +264,37 @@ TYPED_TEST(CommandIdTest, ARefusedFillEndsTheQueryWithItsFailure)
             EXPECT_NE(Of::Id(agent), Of::c_backupId);
         }
     }
+}
+
+// The session query through the fault sweep: each call it makes, the fill's
+// among them, failed in turn ends without an id, or is absorbed.
+TYPED_TEST(CommandIdTest, SessionQueryThroughTheFaultSweep)
+{
+    using Of = CommandIdOf<TypeParam>;
+    FaultSweep sweep(
+        [this] {
+            ctxtest::AddServerRecords();
+            this->InstanceRecord()
+                .Set("oracleHome", "/u01/home")
+                .Set("connectUser", "/")
+                .Set("tnsAdmin", "")
+                .Set("connectPassword", "")
+                .Set("oracleUser", "oracle")
+                .Set("oracleBackupRole", "3");
+            sim::OraInfo().Answer(Of::c_processQuery, "U,4711");
+        },
+        [this] {
+            Environment env;
+            typename TypeParam::Agent agent;
+            Of::Prepare(agent, this->event, Role::Backup, KY_APPTYPE_ORACLE);
+            if (agent.GetCommandId("orcl") != 0)
+                return SweepOutcome::Failure(agent.m_firstErr);
+            return SweepOutcome::Success(Of::Id(agent));
+        });
+    if (TypeParam::c_newer)
+        sweep.TolerateLoss(call::OraInfoBase::RunSql,
+                           "a query that cannot run gives every channel of the session the id without its process id");
+    EXPECT_GT(sweep.Run(), 0u);
 }
 
 // A read of the instance that fails ends without an id; the next try, with
