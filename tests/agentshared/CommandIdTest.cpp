@@ -87,8 +87,13 @@ protected:
     void SetUp() override
     {
         BothAgentsFixture<Kind>::SetUp();
+        DescribeInstance();
+    }
+    // The instance an OS-authenticated session query connects to.
+    void DescribeInstance(const std::string& home = "/u01/home")
+    {
         this->InstanceRecord()
-            .Set("oracleHome", "/u01/home")
+            .Set("oracleHome", home)
             .Set("connectUser", "/")
             .Set("tnsAdmin", "")
             .Set("connectPassword", "")
@@ -245,13 +250,7 @@ TYPED_TEST(CommandIdTest, ARefusedFillEndsTheQueryWithItsFailure)
         Environment env;
         this->Sim().Reset();
         ctxtest::AddServerRecords();
-        this->InstanceRecord()
-            .Set("oracleHome", c.home)
-            .Set("connectUser", "/")
-            .Set("tnsAdmin", "")
-            .Set("connectPassword", "")
-            .Set("oracleUser", "oracle")
-            .Set("oracleBackupRole", "3");
+        this->DescribeInstance(c.home);
         sim::OraInfo().Answer(Of::c_processQuery, "U,4711");
         typename TypeParam::Agent agent;
         Of::Prepare(agent, this->event, Role::Backup, KY_APPTYPE_ORACLE);
@@ -274,13 +273,7 @@ TYPED_TEST(CommandIdTest, SessionQueryThroughTheFaultSweep)
     FaultSweep sweep(
         [this] {
             ctxtest::AddServerRecords();
-            this->InstanceRecord()
-                .Set("oracleHome", "/u01/home")
-                .Set("connectUser", "/")
-                .Set("tnsAdmin", "")
-                .Set("connectPassword", "")
-                .Set("oracleUser", "oracle")
-                .Set("oracleBackupRole", "3");
+            this->DescribeInstance();
             sim::OraInfo().Answer(Of::c_processQuery, "U,4711");
         },
         [this] {
