@@ -183,11 +183,14 @@ int OraAgentBase20::QuerySessionCommandId(const InstanceConnection& connection, 
 {
     C& ctx = *m_context;
     OraEnvLists env;
-    FillUnixEnv(env.names, env.values, connection.sid.c_str(), connection.home.c_str(), connection.osUser.c_str());
     ClOraInfo info;
-    const int initResult =
-        info.Initialize0(connection.home.c_str(), connection.connect.c_str(), connection.sid.c_str(),
-                         connection.osUser.c_str(), env.names, env.values, true, m_event, true, false);
+    // A refused fill hands the library nothing: the home, SID and user it
+    // refused are the ones the library would be given.
+    int initResult =
+        FillUnixEnv(env.names, env.values, connection.sid.c_str(), connection.home.c_str(), connection.osUser.c_str());
+    if (initResult == 0)
+        initResult = info.Initialize0(connection.home.c_str(), connection.connect.c_str(), connection.sid.c_str(),
+                                      connection.osUser.c_str(), env.names, env.values, true, m_event, true, false);
     if (initResult != 0) {
         ORA_DEBUG(Ev(), c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
         return -1;

@@ -35,7 +35,7 @@ const size_t c_nlsSize = NlsSettings::c_valueSize;
 // The process's LD_LIBRARY_PATH is read this far.
 const size_t c_libraryPathSize = 4096;
 
-const char* const c_nameUniqueName = "ORACLE_UNQNAME";
+const char* const c_nameUniqueName = agentword::c_uniqueNameVariable;
 const char* const c_nameProxy = "http_proxy";
 
 typedef OraBaseContext C;
@@ -66,7 +66,8 @@ bool BrowseConnectSid(OraBaseContext& ctx, std::string& sid, std::string& failur
 
 // Sets ORACLE_UNQNAME for a wallet connection. False when the instance's
 // unique name or wallet setting could not be read: without them the wallet
-// would be opened for no database, or not at all.
+// would be opened for no database, or not at all; or when the name is no
+// plain name.
 bool UniqueNameEnv(OraBaseContext& ctx, EvEvent& event, std::string& failure)
 {
     const unsigned long long jobMode = ctx.GetJobMode();
@@ -95,6 +96,11 @@ bool UniqueNameEnv(OraBaseContext& ctx, EvEvent& event, std::string& failure)
     if (uniqueName.empty()) {
         ORA_DEBUG(event, c_uniqueTag, "DB Unique name is empty");
         return true;
+    }
+    // The tools build the wallet's and the admin folders' names of it.
+    if (const char* why = OraToolEnvironment::NameRefusal(uniqueName)) {
+        failure = OraToolEnvironment::Refused(c_nameUniqueName, uniqueName, why);
+        return false;
     }
     if (SETENVIRONMENTVARIABLE(c_nameUniqueName, uniqueName.c_str()) == 0)
         ORA_ERROR(event, c_uniqueTag, "SETENVIRONMENTVARIABLE(ORACLE_UNQNAME=%s) failed, lastError = [%d]", uniqueName,

@@ -11,6 +11,7 @@
 #include "agent/OraBaseUtility.h"
 #include "agentshared/AgentWords.h"
 #include "agentshared/ControlAgentLink.h"
+#include "agentshared/OraToolEnvironment.h"
 #include "appmgr/OracleInstance.h"
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
@@ -46,7 +47,7 @@ const char* const c_groupSection = "Base";
 const char* const c_instanceListSuffix = "_CUSTOMIZED_ENV";
 const char* const c_generalList = "CUSTOMIZED_ENV";
 const char* const c_listDelimiter = ",";
-const char* const c_oracleBase = "ORACLE_BASE";
+const char* const c_oracleBase = agentword::c_oracleBaseVariable;
 
 const size_t c_osUserSize = 512;
 const size_t c_mySqlLevelSize = 128;
@@ -191,25 +192,51 @@ void OraAgentBase20::SetCustomizedEnvironment()
         }
     }
     for (const auto& variable : *customizedEnvPtr) {
+        // One of the tools' own variables holds to its kind's rule, as the
+        // server's values do: the configuration names it for the same tools.
+        std::string value = variable.second;
+        const char* why = nullptr;
+        if (!OraToolEnvironment::Admit(variable.first, value, why)) {
+            ORA_LOG(-1, c_customTag, "%s [%s] not set for the Oracle tools: %s", variable.first, variable.second, why);
+            continue;
+        }
+        if (value != variable.second)
+            ORA_LOG(0, c_customTag, "%s [%s] kept as [%s]", variable.first, variable.second, value);
         if (variable.first == c_oracleBase)
-            ctx.SetOraBaseEnv(variable.second);
+            ctx.SetOraBaseEnv(value);
         // Set for the Oracle tools: a tool run as the Oracle user gets it too.
         UserEnvironment::Keep(variable.first);
         errno = 0;
-        SETENVIRONMENTVARIABLE(variable.first.c_str(), variable.second.c_str());
-        ORA_LOG(2, c_customTag, "setEnvironment variable[%s=%s] errno =[%d]", variable.first, variable.second, errno);
+        SETENVIRONMENTVARIABLE(variable.first.c_str(), value.c_str());
+        ORA_LOG(2, c_customTag, "setEnvironment variable[%s=%s] errno =[%d]", variable.first, value, errno);
     }
 }
 
 void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracleBase, const char* oraOSUser)
 {
+    // Where the utility names none, the tools (and the utility) take the
+    // ORACLE_BASE the process was given: only as one absolute folder.
+    const auto keepInheritedBase = [] {
+        std::string line;
+        bool error = false;
+        OraToolEnvironment::KeepInherited(c_oracleBase, line, error);
+        if (!line.empty())
+            ORA_LOG(error ? -1 : 0, c_baseTag, "%s", line.c_str());
+    };
     if (!oracleHome) {
         ORA_LOG(-1, c_baseTag, "ORACLE_HOME is null");
+        keepInheritedBase();
+        return;
+    }
+    if (const char* why = OraToolEnvironment::FolderRefusal(oracleHome)) {
+        ORA_LOG(-1, c_baseTag, "%s [%s] not set for the Oracle tools: %s", c_oracleHomeVariable, oracleHome, why);
+        keepInheritedBase();
         return;
     }
     if (SETENVIRONMENTVARIABLE(c_oracleHomeVariable, oracleHome) == 0) {
         ORA_LOG(-1, c_baseTag, "Failed to set \"ORACLE_HOME\" environment to [%s] skipping ORACLE_BASE check",
                 oracleHome);
+        keepInheritedBase();
         return;
     }
     ORA_LOG(2, c_baseTag, "SETENVIRONMENTVARIABLE(ORACLE_HOME=%s)", oracleHome);
@@ -241,6 +268,7 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
             ORA_LOG(-1, c_baseTag, "Refused the output [%s] of [%s] as ORACLE_BASE: %s", output, utility, problem);
         oracleBase.clear();
         ORA_LOG(-1, c_baseTag, "Failed to get ORACLE_BASE environment");
+        keepInheritedBase();
         return;
     }
     ORA_LOG(0, c_baseTag, "Setting ORACLE_BASE to [%s]", oracleBase);

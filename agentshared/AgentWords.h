@@ -33,6 +33,10 @@ const char* const c_libraryPathVariable = "LD_LIBRARY_PATH";
 const char* const c_nlsLangVariable = systemword::c_nlsLangVariable;
 const char* const c_dateFormatVariable = systemword::c_dateFormatVariable;
 const char* const c_tnsAdminVariable = "TNS_ADMIN";
+const char* const c_oracleBaseVariable = "ORACLE_BASE";
+const char* const c_uniqueNameVariable = "ORACLE_UNQNAME";
+const char* const c_oracleUserVariable = "ORACLE_USER";
+const char* const c_sqlPathVariable = "SQLPATH";
 
 // Configuration values and the section that holds the agent's own.
 const char* const c_oracleAgentSection = systemword::c_oracleAgentSection;

@@ -11,86 +11,165 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
-#include "host/AsciiControl.h"
+#include "host/SystemName.h"
 #include "info/KyPaths.h"
 #include "util/KyEnvironment.h"
 
 namespace {
 
+typedef OraToolEnvironment E;
+
 const size_t c_failureSize = 1024;
-const char* const c_sqlPathName = "SQLPATH";
 const char* const c_sqlPathLeaf = "/Tavcore";
-const char* const c_oracleUserVariable = "ORACLE_USER";
 const char* const c_names[] = {agentword::c_oracleHomeVariable,  agentword::c_oracleSidVariable,
-                               agentword::c_libraryPathVariable, c_oracleUserVariable,
+                               agentword::c_libraryPathVariable, agentword::c_oracleUserVariable,
                                agentword::c_nlsLangVariable,     agentword::c_tnsAdminVariable};
+
+// The tools' variables by kind, for both agents and the orabase utility.
+struct ToolVariable {
+    const char* name;
+    E::Kind kind;
+};
+const ToolVariable c_toolVariables[] = {
+    {agentword::c_oracleHomeVariable, E::eFolder}, {agentword::c_tnsAdminVariable, E::eFolder},
+    {agentword::c_oracleBaseVariable, E::eFolder}, {agentword::c_libraryPathVariable, E::eList},
+    {agentword::c_sqlPathVariable, E::eList},      {agentword::c_oracleSidVariable, E::eName},
+    {agentword::c_uniqueNameVariable, E::eName},   {agentword::c_oracleUserVariable, E::eName},
+};
 
 // A tool reads a relative folder from below its working folder, which another
 // user may own: SQL*Plus runs the home's sqlplus/admin/glogin.sql, and the
 // TNS_ADMIN folder's tnsnames.ora and sqlnet.ora decide where a connect, and
 // its password, go. A line break or another control byte names no folder
-// anybody means.
-const char* const c_folderEmpty = "it is empty";
-const char* const c_folderRelative = "it is not an absolute path";
-const char* const c_folderControl = "it holds a control byte";
-const char* const c_homeRefused = "Oracle home [";
-const char* const c_tnsAdminRefused = "TNS_ADMIN [";
+// anybody means. A tool builds folder and file names of a name (the SID's
+// init file, the unique name's wallet and admin folders): a "/" or ".."
+// leads them elsewhere.
+const char* const c_empty = "it is empty";
+const char* const c_relative = "it is not an absolute path";
+const char* const c_control = "it holds a control byte";
+const char* const c_notPlain = "it is not a plain name";
+const char* const c_noListEntry = "it names no folder that can stand in it";
+const char* const c_home = "Oracle home";
 const char* const c_refusedFor = "] not given to the Oracle tools: ";
 
-// Room for a SQLPATH the process was given, read again in the room it asks
+// Room for a value the process was given, read again in the room it asks
 // for when it needs more.
-const size_t c_sqlPathRoom = 1024;
+const size_t c_inheritedRoom = 1024;
 
-// SQL*Plus runs a login script from the folders of SQLPATH: of the one the
-// process was given only the entries PathList accepts stay. One that keeps
-// none goes, as does one that cannot be read whole.
-void KeepSqlPathEntries(EvEvent& event, const char* tag)
+// The line of KeepInherited or SetSqlPath, in `event`'s log under `tag`.
+void SayKept(EvEvent& event, const char* tag, const std::string& line, bool error)
 {
-    std::vector<char> buffer(c_sqlPathRoom, '\0');
-    size_t length = GETENVIRONMENTVARIABLE(c_sqlPathName, buffer.data(), buffer.size());
-    if (length >= buffer.size()) {
-        buffer.assign(length, '\0');
-        length = GETENVIRONMENTVARIABLE(c_sqlPathName, buffer.data(), buffer.size());
-    }
-    if (length == 0)
+    if (line.empty())
         return;
-    const bool whole = length < buffer.size();
-    const std::string given = whole ? std::string(buffer.data(), length) : std::string();
-    const std::string kept = PathList::Join(PathList::Entries(given));
-    if (whole && kept == given)
-        return;
-    if (kept.empty()) {
-        if (UnsetEnv(c_sqlPathName) != 0)
-            ORA_ERROR(event, tag, "SQLPATH [%s] not removed, lastError = [%d]", given, GETLASTERROR());
-        else
-            ORA_DEBUG(event, tag, "SQLPATH [%s] removed: it names no folder that can stand in it", given);
-        return;
-    }
-    if (SETENVIRONMENTVARIABLE(c_sqlPathName, kept.c_str()) == 0)
-        ORA_ERROR(event, tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", kept, GETLASTERROR());
+    if (error)
+        ORA_ERROR(event, tag, "%s", line.c_str());
     else
-        ORA_DEBUG(event, tag, "SQLPATH [%s] kept as [%s]", given, kept);
+        ORA_DEBUG(event, tag, "%s", line.c_str());
+}
+
+void KeepInheritedAndSay(EvEvent& event, const char* tag, const char* name)
+{
+    std::string line;
+    bool error = false;
+    E::KeepInherited(name, line, error);
+    SayKept(event, tag, line, error);
 }
 
 }  // namespace
 
+bool OraToolEnvironment::KindOf(const std::string& name, Kind& kind)
+{
+    for (const ToolVariable& variable : c_toolVariables) {
+        if (name == variable.name) {
+            kind = variable.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
 const char* OraToolEnvironment::FolderRefusal(const std::string& value)
 {
     if (value.empty())
-        return c_folderEmpty;
+        return c_empty;
     if (value[0] != '/')
-        return c_folderRelative;
-    for (const char byte : value)
-        if (ascii::IsControl(static_cast<unsigned char>(byte)))
-            return c_folderControl;
+        return c_relative;
+    if (SystemName::HoldsControl(value))
+        return c_control;
     return nullptr;
+}
+
+const char* OraToolEnvironment::NameRefusal(const std::string& value)
+{
+    if (value.empty())
+        return c_empty;
+    if (SystemName::HoldsControl(value))
+        return c_control;
+    if (!SystemName::IsPlainName(value))
+        return c_notPlain;
+    return nullptr;
+}
+
+bool OraToolEnvironment::Admit(const std::string& name, std::string& value, const char*& why)
+{
+    why = nullptr;
+    Kind kind = eFolder;
+    if (!KindOf(name, kind))
+        return true;
+    if (kind == eList) {
+        value = PathList::Join(PathList::Entries(value));
+        if (value.empty())
+            why = c_noListEntry;
+    } else {
+        why = kind == eFolder ? FolderRefusal(value) : NameRefusal(value);
+    }
+    return !why;
+}
+
+std::string OraToolEnvironment::Refused(const char* what, const std::string& value, const char* why)
+{
+    return what + (" [" + value) + c_refusedFor + why;
+}
+
+void OraToolEnvironment::KeepInherited(const char* name, std::string& line, bool& error)
+{
+    line.clear();
+    error = false;
+    std::vector<char> buffer(c_inheritedRoom, '\0');
+    size_t length = GETENVIRONMENTVARIABLE(name, buffer.data(), buffer.size());
+    if (length >= buffer.size()) {
+        buffer.assign(length, '\0');
+        length = GETENVIRONMENTVARIABLE(name, buffer.data(), buffer.size());
+    }
+    if (length == 0)
+        return;
+    // One that changed between the reads is judged as none.
+    const std::string given = length < buffer.size() ? std::string(buffer.data(), length) : std::string();
+    std::string kept = given;
+    const char* why = nullptr;
+    const bool admitted = Admit(name, kept, why);
+    if (admitted && kept == given)
+        return;
+    const std::string shownAs = std::string(name) + " [" + given + "]";
+    if (!admitted) {
+        error = UnsetEnv(name) != 0;
+        line = error ? shownAs + " not removed, lastError = [" + std::to_string(GETLASTERROR()) + "]"
+                     : shownAs + " removed: " + why;
+        return;
+    }
+    error = SETENVIRONMENTVARIABLE(name, kept.c_str()) == 0;
+    line = error ? "SETENVIRONMENTVARIABLE(" + std::string(name) + "=" + kept + ") failed, lastError = [" +
+                       std::to_string(GETLASTERROR()) + "]"
+                 : shownAs + " kept as [" + kept + "]";
 }
 
 bool OraToolEnvironment::TnsAdminSettable(EvEvent& event, const char* tag, const std::string& tnsAdmin)
 {
     const char* why = FolderRefusal(tnsAdmin);
-    if (why)
+    if (why) {
         ORA_ERROR(event, tag, "TNS_ADMIN [%s] not set for the Oracle tools: %s", tnsAdmin, why);
+        UnsetEnv(agentword::c_tnsAdminVariable);
+    }
     return !why;
 }
 
@@ -106,19 +185,34 @@ OraToolEnvironment::Fill OraToolEnvironment::FillLists(EvEvent& event, const cha
                                                        LibraryPathRule libraryPath, std::string& failure)
 {
     // Judged before anything is filled: a caller that goes on after a failed
-    // fill hands the lists to the tools as they stand.
-    const char* refused = FolderRefusal(entries.home);
-    const char* what = c_homeRefused;
-    const std::string* value = &entries.home;
-    if (!refused && !entries.tnsAdmin.empty()) {
-        refused = FolderRefusal(entries.tnsAdmin);
-        what = c_tnsAdminRefused;
-        value = &entries.tnsAdmin;
+    // fill hands the lists to the tools as they stand. An empty TNS_ADMIN,
+    // SID or user is none.
+    const struct {
+        const char* what;
+        const std::string& value;
+        const char* (*refusal)(const std::string&);
+        bool emptyIsNone;
+    } judged[] = {
+        {c_home, entries.home, &FolderRefusal, false},
+        {agentword::c_tnsAdminVariable, entries.tnsAdmin, &FolderRefusal, true},
+        {agentword::c_oracleSidVariable, entries.sid, &NameRefusal, true},
+        {agentword::c_oracleUserVariable, entries.user, &NameRefusal, true},
+    };
+    for (const auto& j : judged) {
+        if (j.emptyIsNone && j.value.empty())
+            continue;
+        if (const char* refused = j.refusal(j.value)) {
+            failure = Refused(j.what, j.value, refused);
+            return eValueRefused;
+        }
     }
-    if (refused) {
-        failure = what + *value + c_refusedFor + refused;
-        return eFolderRefused;
-    }
+    // The tools take from the process what the lists do not carry, and the
+    // orabase utility all it is given: the process's folders and names are
+    // held to the lists' rules. The lists carry the library path, and
+    // SetSqlPath judges SQLPATH.
+    for (const ToolVariable& variable : c_toolVariables)
+        if (variable.kind != eList)
+            KeepInheritedAndSay(event, tag, variable.name);
     for (int i = eHome; i <= eNlsLang; ++i)
         Name(names, static_cast<Index>(i));
     Value(values, eHome, entries.home);
@@ -161,10 +255,11 @@ bool OraToolEnvironment::Set(const char* name, const char* value, std::string& f
 
 void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
 {
+    const char* const name = agentword::c_sqlPathVariable;
     char productHome[OraToolEnvironment::c_dirSize] = {};
     if (GetTrelvanHomeDir(productHome, sizeof productHome) != 0) {
         ORA_ERROR(event, tag, "Unable to get Tavcore directory for setting SQLPATH");
-        KeepSqlPathEntries(event, tag);
+        KeepInheritedAndSay(event, tag, name);
         return;
     }
     const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
@@ -174,11 +269,13 @@ void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
     // set.
     if (const char* why = PathList::Refusal(sqlPath)) {
         ORA_ERROR(event, tag, "SQLPATH not set to [%s]: %s", sqlPath, why);
-        KeepSqlPathEntries(event, tag);
+        KeepInheritedAndSay(event, tag, name);
         return;
     }
-    if (SETENVIRONMENTVARIABLE(c_sqlPathName, sqlPath.c_str()) == 0)
+    if (SETENVIRONMENTVARIABLE(name, sqlPath.c_str()) == 0) {
         ORA_ERROR(event, tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", sqlPath, GETLASTERROR());
-    else
+        KeepInheritedAndSay(event, tag, name);
+    } else {
         ORA_DEBUG_LVL(event, tag, 2, "SETENVIRONMENTVARIABLE(SQLPATH=%s)", sqlPath);
+    }
 }

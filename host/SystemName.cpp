@@ -17,3 +17,8 @@ bool SystemName::HoldsControl(const std::string& text)
             return true;
     return false;
 }
+
+bool SystemName::IsPlainName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != ".." && !HoldsControl(name);
+}

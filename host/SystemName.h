@@ -19,4 +19,8 @@ public:
     // Whether `text` holds an ASCII control character (NUL and DEL among
     // them), whatever the process's locale says.
     static bool HoldsControl(const std::string& text);
+    // Whether `name` names one entry of a folder and nothing else wherever a
+    // program puts it into a path: not empty, no "/", neither "." nor "..",
+    // and no control byte.
+    static bool IsPlainName(const std::string& name);
 };

@@ -103,7 +103,7 @@ bool NamedPath::WriteInto(const std::string& folder, const std::string& name, co
     // asked; a line break would pass on into every line that shows it.
     if (SystemName::HoldsControl(name))
         return Refusal::Refuse(refusal, "[" + std::string(name) + "] holds a control character", EINVAL);
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    if (!SystemName::IsPlainName(name))
         return Refusal::Refuse(refusal, "[" + std::string(name) + "] is no file name", EINVAL);
     const FileDescriptor target = OpenClosedFolder(folder, refusal);
     return target.IsOpen() && OwnerOnlyFile::WriteAt(target.Get(), name, content, refusal, mode);

@@ -421,8 +421,6 @@ TEST_F(ContextEnvironmentTest, OrabaseOutputIsTakenOnlyAsOneAbsolutePath)
 TEST_F(ContextEnvironmentTest, OrabaseWithoutTheHomesLibrariesIsSaid)
 {
     const std::string split = TempDir() + "/db;lib";
-    const std::string control = TempDir() + "/db\nx";
-    const std::string shownControl = TempDir() + "/db\\x0Ax";
     const std::string replaced = TempDir() + "/db/$ORIGIN";
     const struct {
         const char* name;
@@ -436,9 +434,6 @@ TEST_F(ContextEnvironmentTest, OrabaseWithoutTheHomesLibrariesIsSaid)
         {"holding $ORIGIN", replaced,
          "Oracle home [" + replaced + "] not used for LD_LIBRARY_PATH of [" + replaced +
              "/bin/orabase]: it holds $ORIGIN, which the loader replaces with the folder of the program it loads for"},
-        {"holding a newline", control,
-         "Oracle home [" + shownControl + "] not used for LD_LIBRARY_PATH of [" + shownControl +
-             "/bin/orabase]: it holds a control byte"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -464,17 +459,60 @@ TEST_F(ContextEnvironmentTest, OrabaseWithoutTheHomesLibrariesIsSaid)
     }
 }
 
-TEST_F(ContextEnvironmentTest, RelativeHomeIsRefused)
+// The utility and the tools take ORACLE_HOME from the process: a home that
+// is no absolute folder is not set there and runs no utility. Where the
+// utility names no ORACLE_BASE, the one the process was given stays only as
+// one absolute folder.
+TEST_F(ContextEnvironmentTest, HomeThatIsNoAbsoluteFolderIsNotSetAndGivenBaseIsJudged)
 {
     WriteOrabase("#!/bin/sh\necho /u01/b\n");
-    const auto said = InChild([&](std::ostringstream& out) {
-        if (::chdir(TempDir().c_str()) != 0)
-            return;
-        std::string base;
-        agent.SetOracleBaseEnv("oracle", base, c_oracleUser);
-        out << "base=" << base << '\n';
-    });
-    EXPECT_EQ(said.at("base"), "");
+    const std::string control = TempDir() + "/db\nx";
+    const std::string shownControl = TempDir() + "/db\\x0Ax";
+    const struct {
+        const char* name;
+        std::string home;
+        const char* givenBase;
+        const char* base;  // the ORACLE_BASE found
+        const char* env;   // the process's ORACLE_BASE after
+        std::string line;  // the line on the home or the given base; empty: none
+    } cases[] = {
+        {"relative home", "oracle", "/before", "", "/before",
+         "ORACLE_HOME [oracle] not set for the Oracle tools: it is not an absolute path"},
+        {"home .", ".", "/before", "", "/before",
+         "ORACLE_HOME [.] not set for the Oracle tools: it is not an absolute path"},
+        {"home holding a newline", control, "/before", "", "/before",
+         "ORACLE_HOME [" + shownControl + "] not set for the Oracle tools: it holds a control byte"},
+        {"relative home, given base .", "oracle", ".", "", "(unset)",
+         "ORACLE_BASE [.] removed: it is not an absolute path"},
+        {"no utility, given base relative", "/nonexistent/db", "u01/base", "", "(unset)",
+         "ORACLE_BASE [u01/base] removed: it is not an absolute path"},
+        {"no utility, given base with a tab", "/nonexistent/db", "/u01/base\t", "", "(unset)",
+         "ORACLE_BASE [/u01/base\\x09] removed: it holds a control byte"},
+        {"found", m_oracleHome, ".", "/u01/b", "/u01/b", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto said = InChild([&](std::ostringstream& out) {
+            if (::chdir(TempDir().c_str()) != 0)
+                return;
+            unsetenv("ORACLE_HOME");
+            setenv("ORACLE_BASE", c.givenBase, 1);
+            std::string base;
+            agent.SetOracleBaseEnv(c.home.c_str(), base, c_oracleUser);
+            out << "base=" << base << '\n';
+            SayEnv(out, "ORACLE_HOME");
+            SayEnv(out, "ORACLE_BASE");
+            out << "line=" << (c.line.empty() || Sim().HasLog(c.line)) << '\n';
+            out << "anyLine=" << (Sim().HasLog("not set for the Oracle tools") || Sim().HasLog("] removed: ")) << '\n';
+        });
+        EXPECT_EQ(said.at("base"), c.base);
+        // A refused home's line names ORACLE_HOME.
+        const bool refusedHome = c.line.compare(0, 12, "ORACLE_HOME ") == 0 || c.home[0] != '/';
+        EXPECT_EQ(said.at("env.ORACLE_HOME"), refusedHome ? "(unset)" : c.home);
+        EXPECT_EQ(said.at("env.ORACLE_BASE"), c.env);
+        EXPECT_EQ(said.at("line"), "1");
+        EXPECT_EQ(said.at("anyLine"), c.line.empty() ? "0" : "1");
+    }
 }
 
 TEST_F(ContextEnvironmentTest, BrowseSidAndUniqueName)
@@ -501,6 +539,89 @@ TEST_F(ContextEnvironmentTest, BrowseSidAndUniqueName)
         EXPECT_STREQ(value ? value : "(unset)", c.expected);
     }
     unsetenv("ORACLE_UNQNAME");
+}
+
+// The tools build the wallet's and the admin folders' names of
+// ORACLE_UNQNAME: a unique name that is no plain name fails the environment,
+// raised and shown, and is not set; a customised variable of the tools holds
+// to its kind's rule as the server's values do (a folder or a name refused is
+// not set, nor taken as the ORACLE_BASE found; a list keeps the folders that
+// can stand in it), and any other customised variable is set as given.
+TEST_F(ContextEnvironmentTest, UniqueNameAndCustomisedToolVariablesHoldToTheirKind)
+{
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    const auto refused = [](const char* value, const char* why) {
+        return std::string("ORACLE_UNQNAME [") + value + "] not given to the Oracle tools: " + why + ".";
+    };
+    const char* const c_notPlain = "it is not a plain name";
+    const struct {
+        const char* name;
+        std::string uniqueName;
+        std::string customised;                                // CUSTOMIZED_ENV
+        std::string failure;                                   // the first error; empty: filled
+        std::vector<std::pair<const char*, std::string>> env;  // the process's after
+    } cases[] = {
+        {"unique name leading out",
+         "../../../tmp/x",
+         "",
+         refused("../../../tmp/x", c_notPlain),
+         {{"ORACLE_UNQNAME", "(unset)"}}},
+        {"unique name with a slash", "ORCL/A", "", refused("ORCL/A", c_notPlain), {{"ORACLE_UNQNAME", "(unset)"}}},
+        {"unique name ..", "..", "", refused("..", c_notPlain), {{"ORACLE_UNQNAME", "(unset)"}}},
+        {"unique name with a line break",
+         "ORCL\nA",
+         "",
+         refused("ORCL\\x0AA", "it holds a control byte"),
+         {{"ORACLE_UNQNAME", "(unset)"}}},
+        {"unique name with a CR",
+         "ORCL\r",
+         "",
+         refused("ORCL\\x0D", "it holds a control byte"),
+         {{"ORACLE_UNQNAME", "(unset)"}}},
+        {"plain unique name", "ORCL_A$1#", "", "", {{"ORACLE_UNQNAME", "ORCL_A$1#"}}},
+        {"customised folders and names refused",
+         "ORCL_A",
+         "TNS_ADMIN=network/admin,ORACLE_BASE=.,ORACLE_SID=a/b,ORACLE_UNQNAME=..,ORACLE_HOME=db,OWN=.",
+         "",
+         {{"TNS_ADMIN", "(unset)"},
+          {"ORACLE_BASE", c_orabaseOutput},
+          {"ORACLE_SID", "(unset)"},
+          {"ORACLE_UNQNAME", "ORCL_A"},
+          {"ORACLE_HOME", "(home)"},
+          {"OWN", "."}}},
+        {"customised lists keep their folders",
+         "ORCL_A",
+         "SQLPATH=.:/opt/sql,LD_LIBRARY_PATH=lib;/opt/lib",
+         "",
+         {{"SQLPATH", "/opt/sql"}, {"LD_LIBRARY_PATH", "/opt/lib"}}},
+        {"customised values that hold",
+         "ORCL_A",
+         "TNS_ADMIN=/u01/tns,ORACLE_BASE=/u01/own,ORACLE_SID=ORCL2",
+         "",
+         {{"TNS_ADMIN", "/u01/tns"}, {"ORACLE_BASE", "/u01/own"}, {"ORACLE_SID", "ORCL2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set("CUSTOMIZED_ENV", c.customised.c_str());
+        Ctx(agent).SetWalletAuthentication(true);
+        Ctx(agent).GetOracleProp()->m_uniqueDbName = c.uniqueName;
+        Ctx(agent).SetOraBaseEnv("");
+        const auto said = InChild([&](std::ostringstream& out) {
+            for (const auto& variable : c.env)
+                unsetenv(variable.first);
+            EnvEntries env;
+            out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
+            out << "first=" << agent.m_firstErr << '\n';
+            for (const auto& variable : c.env)
+                SayEnv(out, variable.first);
+        });
+        EXPECT_EQ(said.at("rc"), c.failure.empty() ? "0" : "-1");
+        EXPECT_EQ(said.at("first"), c.failure);
+        for (const auto& variable : c.env)
+            EXPECT_EQ(said.at(std::string("env.") + variable.first),
+                      variable.second == "(home)" ? m_oracleHome : variable.second)
+                << variable.first;
+    }
 }
 
 // A duplicate restore's context, whose target connects through the OS.
@@ -627,13 +748,11 @@ TEST_F(ContextEnvironmentTest, InstanceNameWithANulInsideHasNoListOfItsOwn)
     Set("CUSTOMIZED_ENV", "GENERAL=yes");
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     const auto said = InChild([&](std::ostringstream& out) {
-        EnvEntries env;
-        out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
+        agent.SetCustomizedEnvironment();
         SayEnv(out, "CUT");
         SayEnv(out, "OWN");
         SayEnv(out, "GENERAL");
     });
-    EXPECT_EQ(said.at("rc"), "0");
     EXPECT_EQ(said.at("env.GENERAL"), "yes");
     EXPECT_EQ(said.at("env.CUT"), "(unset)");
     EXPECT_EQ(said.at("env.OWN"), "(unset)");

@@ -128,7 +128,9 @@ TEST_F(InstanceParamsTest, OutTextsWithoutContext)
 // The server's TNS_ADMIN goes into the process, whose tools inherit it, only
 // as one absolute folder: a relative one is read below whatever folder a tool
 // runs in, and its tnsnames.ora and sqlnet.ora decide where a connect, and
-// its password, go. One that is not is said, shown, and left out; the
+// its password, go. One that is not is said, shown, and left out, and the
+// TNS_ADMIN the process held goes with it: it is another instance's, whose
+// tnsnames.ora would decide where this instance's connect goes. The
 // parameters are read all the same, as when the write itself fails.
 TEST_F(InstanceParamsTest, OutTextsSetOnlyAnAbsoluteTnsAdmin)
 {
@@ -151,7 +153,7 @@ TEST_F(InstanceParamsTest, OutTextsSetOnlyAnAbsoluteTnsAdmin)
         ctxtest::AddServerRecords();
         Properties({{"tnsAdmin", c.tnsAdmin}});
         Start();
-        unsetenv("TNS_ADMIN");
+        setenv("TNS_ADMIN", "/u01/instanceA/network/admin", 1);
         std::string home;
         std::string connect;
         EXPECT_EQ(agent.InitParameters(false, c_instanceId, &home, &connect), 0);

@@ -188,8 +188,9 @@ TEST_F(SessionCommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnec
 }
 
 // The instance's TNS_ADMIN reaches the process, whose tools inherit it, only
-// as one absolute folder; one that is not is said, shown, and the session's
-// id is asked all the same.
+// as one absolute folder; one that is not is said, shown, the TNS_ADMIN the
+// process held (another instance's) goes, and the session's id is asked all
+// the same.
 TEST_F(SessionCommandIdTest, InstanceConnectionSetsOnlyAnAbsoluteTnsAdmin)
 {
     const struct {
@@ -203,6 +204,7 @@ TEST_F(SessionCommandIdTest, InstanceConnectionSetsOnlyAnAbsoluteTnsAdmin)
          "TNS_ADMIN [network/admin] not set for the Oracle tools: it is not an absolute path"},
         {"tab", "/u01/tns\t", nullptr,
          "TNS_ADMIN [/u01/tns\\x09] not set for the Oracle tools: it holds a control byte"},
+        {"current folder", ".", nullptr, "TNS_ADMIN [.] not set for the Oracle tools: it is not an absolute path"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +216,7 @@ TEST_F(SessionCommandIdTest, InstanceConnectionSetsOnlyAnAbsoluteTnsAdmin)
         sim::OraInfo().Answer(c_processQuery, "U,4711");
         TestAgent run;
         Give(run, c_dataBackup);
-        unsetenv("TNS_ADMIN");
+        setenv("TNS_ADMIN", "/u01/instanceA/network/admin", 1);
         ASSERT_EQ(run.GetCommandId("orcl"), 0);
         EXPECT_EQ(std::string(run.m_commandId), "ORCL_DATA_4711");
         const char* set = std::getenv("TNS_ADMIN");

@@ -19,6 +19,7 @@
 #include "sim/SimOraInfo.h"
 #include "tests/agentshared/BothAgents.h"
 #include "tests/agentshared/CommandIdEnvironment.h"
+#include "tests/support/FaultSweep.h"
 
 namespace {
 
@@ -86,8 +87,13 @@ protected:
     void SetUp() override
     {
         BothAgentsFixture<Kind>::SetUp();
+        DescribeInstance();
+    }
+    // The instance an OS-authenticated session query connects to.
+    void DescribeInstance(const std::string& home = "/u01/home")
+    {
         this->InstanceRecord()
-            .Set("oracleHome", "/u01/home")
+            .Set("oracleHome", home)
             .Set("connectUser", "/")
             .Set("tnsAdmin", "")
             .Set("connectPassword", "")
@@ -214,6 +220,74 @@ TYPED_TEST(CommandIdTest, QueriesTheSessionOfThisProcess)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args[0], std::string(Of::c_processQuery) +
                                    " p, V$SESSION s WHERE p.ADDR = s.PADDR AND SPID = " + std::to_string(getpid()));
+}
+
+// The session query runs with the home, SID and user its tools' environment
+// was filled with: one the fill refuses ends the command id there, with the
+// fill's failure as the run's first error, and nothing reaches the
+// information library (neither the refused values nor the process's
+// unjudged environment). The older agent always ended so.
+TYPED_TEST(CommandIdTest, ARefusedFillEndsTheQueryWithItsFailure)
+{
+    using Of = CommandIdOf<TypeParam>;
+    const struct {
+        const char* name;
+        std::string home;
+        const char* dbName;
+        std::string failure;  // empty: the id is found
+    } cases[] = {
+        {"relative home", "u01/relative/db", "orcl",
+         "Oracle home [u01/relative/db] not given to the Oracle tools: it is not an absolute path."},
+        {"home .", ".", "orcl", "Oracle home [.] not given to the Oracle tools: it is not an absolute path."},
+        {"home with a line break", "/u01/home\n/tmp/x", "orcl",
+         "Oracle home [/u01/home\\x0A/tmp/x] not given to the Oracle tools: it holds a control byte."},
+        {"SID with a slash", "/u01/home", "or/cl",
+         "ORACLE_SID [or/cl] not given to the Oracle tools: it is not a plain name."},
+        {"absolute home, plain SID", "/u01/home", "orcl", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment env;
+        this->Sim().Reset();
+        ctxtest::AddServerRecords();
+        this->DescribeInstance(c.home);
+        sim::OraInfo().Answer(Of::c_processQuery, "U,4711");
+        typename TypeParam::Agent agent;
+        Of::Prepare(agent, this->event, Role::Backup, KY_APPTYPE_ORACLE);
+        const int rc = agent.GetCommandId(c.dbName);
+        EXPECT_EQ(agent.m_firstErr, c.failure);
+        EXPECT_EQ(rc, c.failure.empty() ? 0 : -1);
+        EXPECT_EQ(this->Sim().Count(call::OraInfoBase::Initialize0), c.failure.empty() ? 1u : 0u);
+        EXPECT_EQ(this->Sim().Count(call::OraInfoBase::RunSql), c.failure.empty() ? 1u : 0u);
+        if (!c.failure.empty()) {
+            EXPECT_NE(Of::Id(agent), Of::c_backupId);
+        }
+    }
+}
+
+// The session query through the fault sweep: each call it makes, the fill's
+// among them, failed in turn ends without an id, or is absorbed.
+TYPED_TEST(CommandIdTest, SessionQueryThroughTheFaultSweep)
+{
+    using Of = CommandIdOf<TypeParam>;
+    FaultSweep sweep(
+        [this] {
+            ctxtest::AddServerRecords();
+            this->DescribeInstance();
+            sim::OraInfo().Answer(Of::c_processQuery, "U,4711");
+        },
+        [this] {
+            Environment env;
+            typename TypeParam::Agent agent;
+            Of::Prepare(agent, this->event, Role::Backup, KY_APPTYPE_ORACLE);
+            if (agent.GetCommandId("orcl") != 0)
+                return SweepOutcome::Failure(agent.m_firstErr);
+            return SweepOutcome::Success(Of::Id(agent));
+        });
+    if (TypeParam::c_newer)
+        sweep.TolerateLoss(call::OraInfoBase::RunSql,
+                           "a query that cannot run gives every channel of the session the id without its process id");
+    EXPECT_GT(sweep.Run(), 0u);
 }
 
 // A read of the instance that fails ends without an id; the next try, with

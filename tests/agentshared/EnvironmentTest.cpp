@@ -49,6 +49,10 @@ struct EnvironmentOf<NewerAgent> {
     {
         agent.m_context->GetOracleProp()->m_oracleHome = home;
         return agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr);
+    }  // As the command-id query hands them.
+    static int FillGiven(TestAgent& agent, EnvEntries& env, const std::string& sid, const std::string& user)
+    {
+        return agent.FillUnixEnv(env.names, env.values, sid.c_str(), c_home, user.c_str());
     }
 };
 
@@ -65,6 +69,10 @@ struct EnvironmentOf<OlderAgent> {
     static int Fill(TestLegacyAgent& agent, EnvEntries& env, const std::string& home = c_home)
     {
         return agent.FillUnixEnv(env.names, env.values, "ORCL", home.c_str(), "oracle");
+    }
+    static int FillGiven(TestLegacyAgent& agent, EnvEntries& env, const std::string& sid, const std::string& user)
+    {
+        return agent.FillUnixEnv(env.names, env.values, sid.c_str(), c_home, user.c_str());
     }
 };
 
@@ -295,6 +303,104 @@ TYPED_TEST(EnvironmentTest, HomeAndTnsAdminThatAreNoAbsoluteFolderFailTheFill)
         EXPECT_EQ(fields[3 + OraToolEnvironment::eHome], "ORACLE_HOME=" + c.home);
         EXPECT_EQ(fields[3 + OraToolEnvironment::eTnsAdmin],
                   c.tnsAdmin.empty() ? "(null)=(null)" : "TNS_ADMIN=" + c.tnsAdmin);
+    }
+}
+
+// Every variable the tools and the information library are given holds to
+// its kind's rule, in either agent, whoever names it: a SID or Oracle OS user
+// handed to the fill that is no plain name (the tools build file and folder
+// names of it) fails the fill, raised and shown, before anything reaches the
+// lists; a folder or a name the process was given that the tools would
+// inherit (TNS_ADMIN when the instance names none, ORACLE_BASE, ORACLE_SID,
+// ORACLE_UNQNAME, ORACLE_HOME) is removed when its rule refuses it, with a
+// line, and kept when it holds.
+TYPED_TEST(EnvironmentTest, EveryToolVariableHoldsToItsKindsRule)
+{
+    using Of = EnvironmentOf<TypeParam>;
+    const auto refused = [](const char* what, const char* shown, const char* why) {
+        return std::string(what) + " [" + shown + "] not given to the Oracle tools: " + why + ".";
+    };
+    const char* const c_notPlain = "it is not a plain name";
+    const char* const c_control = "it holds a control byte";
+    const char* const c_relative = "it is not an absolute path";
+    const auto removed = [](const char* name, const char* shown, const char* why) {
+        return std::string(name) + " [" + shown + "] removed: " + why;
+    };
+    const struct {
+        const char* name;
+        std::string sid;
+        std::string user;
+        const char* given;  // a variable the process was given; null: none
+        std::string givenValue;
+        std::string failure;  // the first error; empty: filled
+        std::string after;    // the given variable's value after the fill
+        std::string line;     // the line on it; empty: none
+    } cases[] = {
+        {"SID with a slash", "or/cl", "oracle", nullptr, "", refused("ORACLE_SID", "or/cl", c_notPlain), "", ""},
+        {"SID ..", "..", "oracle", nullptr, "", refused("ORACLE_SID", "..", c_notPlain), "", ""},
+        {"SID .", ".", "oracle", nullptr, "", refused("ORACLE_SID", ".", c_notPlain), "", ""},
+        {"SID with a line break", "ORCL\n", "oracle", nullptr, "", refused("ORACLE_SID", "ORCL\\x0A", c_control), "",
+         ""},
+        {"SID with a CR", "OR\rCL", "oracle", nullptr, "", refused("ORACLE_SID", "OR\\x0DCL", c_control), "", ""},
+        {"SID with a tab", "ORCL\t", "oracle", nullptr, "", refused("ORACLE_SID", "ORCL\\x09", c_control), "", ""},
+        {"SID with an escape", "\x1b[2JORCL", "oracle", nullptr, "", refused("ORACLE_SID", "\\x1B[2JORCL", c_control),
+         "", ""},
+        {"SID ending in DEL", "ORCL\x7f", "oracle", nullptr, "", refused("ORACLE_SID", "ORCL\\x7F", c_control), "", ""},
+        {"user with a slash", "ORCL", "ora/cle", nullptr, "", refused("ORACLE_USER", "ora/cle", c_notPlain), "", ""},
+        {"user with a line break", "ORCL", "oracle\nroot", nullptr, "",
+         refused("ORACLE_USER", "oracle\\x0Aroot", c_control), "", ""},
+        {"plain SID and user", "+ASM1", "oracle", nullptr, "", "", "", ""},
+        {"no SID", "", "oracle", nullptr, "", "", "", ""},
+        {"given relative TNS_ADMIN", "ORCL", "oracle", "TNS_ADMIN", "network/admin", "", "(unset)",
+         removed("TNS_ADMIN", "network/admin", c_relative)},
+        {"given TNS_ADMIN .", "ORCL", "oracle", "TNS_ADMIN", ".", "", "(unset)", removed("TNS_ADMIN", ".", c_relative)},
+        {"given TNS_ADMIN with a tab", "ORCL", "oracle", "TNS_ADMIN", "/u01/tns\t", "", "(unset)",
+         removed("TNS_ADMIN", "/u01/tns\\x09", c_control)},
+        {"given absolute TNS_ADMIN", "ORCL", "oracle", "TNS_ADMIN", "/u01/instanceA/network/admin", "",
+         "/u01/instanceA/network/admin", ""},
+        {"given ORACLE_BASE .", "ORCL", "oracle", "ORACLE_BASE", ".", "", "(unset)",
+         removed("ORACLE_BASE", ".", c_relative)},
+        {"given ORACLE_SID with a slash", "ORCL", "oracle", "ORACLE_SID", "a/b", "", "(unset)",
+         removed("ORACLE_SID", "a/b", c_notPlain)},
+        {"given ORACLE_UNQNAME leading out", "ORCL", "oracle", "ORACLE_UNQNAME", "../../../tmp/x", "", "(unset)",
+         removed("ORACLE_UNQNAME", "../../../tmp/x", c_notPlain)},
+        {"given ORACLE_UNQNAME with a line break", "ORCL", "oracle", "ORACLE_UNQNAME", "ORCL\nA", "", "(unset)",
+         removed("ORACLE_UNQNAME", "ORCL\\x0AA", c_control)},
+        {"given plain ORACLE_UNQNAME", "ORCL", "oracle", "ORACLE_UNQNAME", "ORCL_A", "", "ORCL_A", ""},
+        {"given relative ORACLE_HOME", "ORCL", "oracle", "ORACLE_HOME", "u01/relative/db", "",
+         TypeParam::c_newer ? c_home : "(unset)", removed("ORACLE_HOME", "u01/relative/db", c_relative)},
+    };
+    const std::string tag = TypeParam::c_newer ? "OraAgentBase20::FillUnixEnv" : "OraAgentBase::FillUnixEnv";
+    Of::ForInstance(this->agent, this->event);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In a child: the variables set are the process's.
+        const ChildResult result = RunInChild([&](ChildChannel& out) {
+            unsetenv("NLS_LANG");
+            for (const char* name : {"TNS_ADMIN", "ORACLE_BASE", "ORACLE_SID", "ORACLE_UNQNAME", "ORACLE_HOME"})
+                unsetenv(name);
+            if (c.given)
+                setenv(c.given, c.givenValue.c_str(), 1);
+            EnvEntries env;
+            const int rc = Of::FillGiven(this->agent, env, c.sid, c.user);
+            std::string said = std::to_string(rc) + "|" + this->agent.m_firstErr + "|" + EnvOrUnset("NLS_LANG") + "|" +
+                               (env.values[0] ? env.values[0] : "(null)") + "|" + (c.given ? EnvOrUnset(c.given) : "") +
+                               "|";
+            for (const sim::LogLine& line : sim::Simulation::Get().Logs())
+                if (line.text.find("] removed: ") != std::string::npos)
+                    said += line.kind + " " + line.tag + ": " + line.text + "\n";
+            out.Say(said);
+            return 0;
+        });
+        ASSERT_TRUE(result.Succeeded()) << result.output;
+        if (!c.failure.empty()) {
+            EXPECT_EQ(result.output, "-1|" + c.failure + "|(unset)|(null)||");
+            continue;
+        }
+        const std::string line = c.line.empty() ? "" : "Debug " + tag + ": " + c.line + "\n";
+        EXPECT_EQ(result.output.substr(0, 3), "0||") << result.output;
+        EXPECT_EQ(result.output.substr(result.output.find(std::string("|") + c_home + "|") + 1),
+                  std::string(c_home) + "|" + c.after + "|" + line);
     }
 }
 

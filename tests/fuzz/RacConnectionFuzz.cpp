@@ -4,10 +4,10 @@
 // unset): home (ORACLE_HOME), sid (ORACLE_SID), user (LOGNAME, read by the
 // older agent only), db (the RAC database's name). Whatever they hold, an
 // agent queries the session exactly when the home and the SID are set, not
-// empty and fit what it reads (the older agent's home also one absolute
-// folder with no control byte, or its tools' environment is not filled),
-// with both as given and a user that fits its bound (the older agent's
-// LOGNAME as given when it fits); otherwise it keeps no id.
+// empty and fit what it reads, the home one absolute folder with no control
+// byte and the SID and the user plain names (or its tools' environment is
+// not filled), with all three as given and a user that fits its bound (the
+// older agent's LOGNAME as given when it fits); otherwise it keeps no id.
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -75,7 +75,9 @@ void CheckNewer(const Values& values)
     Check(agent.m_commandId && strnlen(agent.m_commandId, room) < room);
     std::vector<std::string> args;
     const bool queried = Queried(args);
-    Check(queried == (Read(values, "home", c_newerHomeRoom) && Read(values, "sid", c_valueRoom)));
+    // The effective user's name is a plain name.
+    Check(queried == (Read(values, "home", c_newerHomeRoom) && fuzz::IsOneFolder(values.at("home")) &&
+                      Read(values, "sid", c_valueRoom) && fuzz::IsPlainName(values.at("sid"))));
     if (!queried) {
         Check(rc == -1 && agent.m_commandId[0] == '\0');
         return;
@@ -99,12 +101,12 @@ void CheckOlder(const Values& values)
     Check(agent.m_commandID && strnlen(agent.m_commandID, room) < room);
     std::vector<std::string> args;
     const bool queried = Queried(args);
-    const bool homeAndSid =
-        Read(values, "home", c_valueRoom) && fuzz::IsOneFolder(values.at("home")) && Read(values, "sid", c_valueRoom);
+    const bool homeAndSid = Read(values, "home", c_valueRoom) && fuzz::IsOneFolder(values.at("home")) &&
+                            Read(values, "sid", c_valueRoom) && fuzz::IsPlainName(values.at("sid"));
     // Without a LOGNAME the user is looked up elsewhere, which may fail.
     Check(!queried || homeAndSid);
     if (Read(values, "user", c_valueRoom))
-        Check(queried == homeAndSid);
+        Check(queried == (homeAndSid && fuzz::IsPlainName(values.at("user"))));
     if (!queried) {
         Check(rc == -1 && agent.m_commandID[0] == '\0');
         agent.Finalize(false);

@@ -29,6 +29,18 @@ inline bool IsOneFolder(const std::string& text)
     return true;
 }
 
+// Whether a tool may be handed `text` as a name (ORACLE_SID, ORACLE_UNQNAME,
+// ORACLE_USER): not empty, no "/" and no control byte, neither "." nor "..".
+inline bool IsPlainName(const std::string& text)
+{
+    if (text.empty() || text == "." || text == ".." || text.find('/') != std::string::npos)
+        return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
 // A private temporary directory for this process, made on first use and
 // removed at exit.
 const std::string& TempDir();
