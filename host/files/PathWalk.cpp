@@ -183,9 +183,9 @@ struct MadeFolder {
 };
 
 // Makes the folder `name` in `folderFd`, the `at`th of a path, or opens the
-// one somebody made there first (`made` false): see PathWalk::MakeAt.
-FileDescriptor MakeIn(int folderFd, const std::string& name, size_t at, bool& made, struct stat& info,
-                      PathWalk::Stop& stop, std::string& refusal)
+// one somebody made there first (`made` false), once.
+FileDescriptor MakeOrOpenIn(int folderFd, const std::string& name, size_t at, bool& made, struct stat& info,
+                            PathWalk::Stop& stop, std::string& refusal)
 {
     made = ::mkdirat(folderFd, name.c_str(), PathWalk::c_madeMode) == 0;
     if (!made && errno != EEXIST) {
@@ -224,6 +224,99 @@ FileDescriptor MakeIn(int folderFd, const std::string& name, size_t at, bool& ma
     return fd;
 }
 
+// MakeOrOpenIn, again where the folder it found was gone before it was
+// opened: see PathWalk::MakeAt.
+FileDescriptor MakeIn(int folderFd, const std::string& name, size_t at, bool& made, struct stat& info,
+                      PathWalk::Stop& stop, std::string& refusal)
+{
+    for (int tries = 1;; ++tries) {
+        FileDescriptor fd = MakeOrOpenIn(folderFd, name, at, made, info, stop, refusal);
+        // One found there but gone before it was opened was taken back by the
+        // making that made it: the name is free again, for this one to make.
+        const bool gone = !fd.IsOpen() && !made && stop.reason == PathWalk::Stop::eUnopened && stop.error == ENOENT;
+        if (!gone || tries == PathWalk::c_makeWalks)
+            return fd;
+    }
+}
+
+// One walk of PathWalk::Make, `count` parts long (at least one). `removed`
+// when it met a folder that was there, or one it returned, removed meanwhile:
+// a neighbouring making refused part way takes back the folders it made, and
+// one this walk found made and held may be among them. What this walk made is
+// then taken back as on a refusal, for the next walk to make again.
+FileDescriptor MakeWalk(const std::vector<std::string>& parts, size_t count, bool parents, PathWalk::Stop& stop,
+                        std::string& refusal, bool& removed)
+{
+    removed = false;
+    size_t reached = 0;
+    struct stat info;
+    FileDescriptor fd = WalkAsFar(parts, count - 1, PathWalk::eTrustedFolders, reached, info, stop, refusal);
+    const bool missing = stop.reason == PathWalk::Stop::eUnopened && stop.error == ENOENT && stop.at == reached;
+    if (missing && fd.IsOpen() && PathWalk::Removed(fd.Get())) {
+        removed = true;
+        return FileDescriptor();
+    }
+    if (stop.reason != PathWalk::Stop::eNone && !(parents && missing))
+        return FileDescriptor();
+    // A refusal part way leaves the tree as it was: what this call made goes,
+    // deepest first, each through the folder held before it.
+    std::vector<MadeFolder> madeHere;
+    const auto refused = [&madeHere]() {
+        for (auto folder = madeHere.rbegin(); folder != madeHere.rend(); ++folder)
+            PathWalk::TakeBack(folder->in.Get(), folder->name, folder->info);
+        return FileDescriptor();
+    };
+    for (size_t i = reached; i < count; ++i) {
+        // Nobody else may swap what is made here for something of theirs.
+        if (!PathWalk::KeepsEntries(info)) {
+            Halt(stop, PathWalk::Stop::eOpenHolder, i, EPERM, refusal,
+                 "the folder " + (i == 0 ? std::string("/") : parts[i - 1]) + " is open to other users");
+            stop.mode = info.st_mode;
+            return refused();
+        }
+        bool made = false;
+        struct stat entry;
+        FileDescriptor next = MakeIn(fd.Get(), parts[i], i, made, entry, stop, refusal);
+        if (!next.IsOpen()) {
+            removed = PathWalk::Removed(fd.Get());
+            return refused();
+        }
+        const bool last = i + 1 == count;
+        if (!made && !last) {
+            // Somebody else's made meanwhile is taken as the walk takes one.
+            if (!PathWalk::IsTrustedOwner(entry.st_uid)) {
+                Halt(stop, PathWalk::Stop::eOtherOwner, i, EPERM, refusal,
+                     "the folder " + std::string(parts[i]) + " is owned by another user");
+                stop.owner = entry.st_uid;
+                return refused();
+            }
+            if (!PathWalk::KeepsEntries(entry)) {
+                Halt(stop, PathWalk::Stop::eOpenFolder, i, EPERM, refusal,
+                     "the folder " + std::string(parts[i]) + " is open to other users");
+                stop.mode = entry.st_mode;
+                return refused();
+            }
+        }
+        if (made) {
+            madeHere.push_back(MadeFolder{std::move(fd), parts[i], entry});
+            if (MadeHook())
+                MadeHook()(madeHere.back().in.Get(), parts[i]);
+        }
+        fd = std::move(next);
+        info = entry;
+    }
+    // A last folder found may be one a neighbouring making took back by
+    // now: the caller would make what it keeps in a folder no name reaches.
+    if (PathWalk::Removed(fd.Get())) {
+        Halt(stop, PathWalk::Stop::eUnmade, count - 1, ENOENT, refusal,
+             "cannot make the folder " + std::string(parts[count - 1]));
+        removed = true;
+        return refused();
+    }
+    stop = PathWalk::Stop();
+    return fd;
+}
+
 }  // namespace
 
 FileDescriptor PathWalk::MakeAt(int folderFd, const std::string& name, bool& made, Stop& stop, std::string& refusal)
@@ -245,6 +338,12 @@ void PathWalk::TakeBack(int folderFd, const std::string& name, const struct stat
         now.st_dev == made.st_dev && now.st_ino == made.st_ino)
         ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
     errno = saved;
+}
+
+bool PathWalk::Removed(int folderFd)
+{
+    struct stat info;
+    return ::fstat(folderFd, &info) == 0 && info.st_nlink == 0;
 }
 
 bool PathWalk::IsTrustedOwner(uid_t uid) { return uid == c_rootUid || uid == ActAsUser::FileUser(); }
@@ -305,59 +404,12 @@ FileDescriptor PathWalk::Make(const std::vector<std::string>& parts, size_t coun
     count = std::min(count, parts.size());
     if (count == 0)
         return Walk(parts, 0, eTrustedFolders, stop, refusal);
-    size_t reached = 0;
-    struct stat info;
-    FileDescriptor fd = WalkAsFar(parts, count - 1, eTrustedFolders, reached, info, stop, refusal);
-    const bool missing = stop.reason == Stop::eUnopened && stop.error == ENOENT && stop.at == reached;
-    if (stop.reason != Stop::eNone && !(parents && missing))
-        return FileDescriptor();
-    // A refusal part way leaves the tree as it was: what this call made goes,
-    // deepest first, each through the folder held before it.
-    std::vector<MadeFolder> madeHere;
-    const auto refused = [&madeHere]() {
-        for (auto folder = madeHere.rbegin(); folder != madeHere.rend(); ++folder)
-            TakeBack(folder->in.Get(), folder->name, folder->info);
-        return FileDescriptor();
-    };
-    for (size_t i = reached; i < count; ++i) {
-        // Nobody else may swap what is made here for something of theirs.
-        if (!KeepsEntries(info)) {
-            Halt(stop, Stop::eOpenHolder, i, EPERM, refusal,
-                 "the folder " + (i == 0 ? std::string("/") : parts[i - 1]) + " is open to other users");
-            stop.mode = info.st_mode;
-            return refused();
-        }
-        bool made = false;
-        struct stat entry;
-        FileDescriptor next = MakeIn(fd.Get(), parts[i], i, made, entry, stop, refusal);
-        if (!next.IsOpen())
-            return refused();
-        const bool last = i + 1 == count;
-        if (!made && !last) {
-            // Somebody else's made meanwhile is taken as the walk takes one.
-            if (!IsTrustedOwner(entry.st_uid)) {
-                Halt(stop, Stop::eOtherOwner, i, EPERM, refusal,
-                     "the folder " + std::string(parts[i]) + " is owned by another user");
-                stop.owner = entry.st_uid;
-                return refused();
-            }
-            if (!KeepsEntries(entry)) {
-                Halt(stop, Stop::eOpenFolder, i, EPERM, refusal,
-                     "the folder " + std::string(parts[i]) + " is open to other users");
-                stop.mode = entry.st_mode;
-                return refused();
-            }
-        }
-        if (made) {
-            madeHere.push_back(MadeFolder{std::move(fd), parts[i], entry});
-            if (MadeHook())
-                MadeHook()(madeHere.back().in.Get(), parts[i]);
-        }
-        fd = std::move(next);
-        info = entry;
+    for (int walks = 1;; ++walks) {
+        bool removed = false;
+        FileDescriptor fd = MakeWalk(parts, count, parents, stop, refusal, removed);
+        if (!removed || walks == c_makeWalks)
+            return fd;
     }
-    stop = Stop();
-    return fd;
 }
 
 FileDescriptor PathWalk::Hold(int folderFd, const std::string& name, struct stat& info, std::string& refusal)

@@ -88,12 +88,18 @@ public:
     // before it and only while its name still reaches the folder made there
     // and that folder is empty, so that a folder somebody else made, put in
     // its place or put something into meanwhile stays, with those that hold it.
+    // A neighbouring making's refusal takes back what that one made, which
+    // may be a folder this one found on the way and holds: a making that
+    // meets such a removed folder, as the one to make in or as the one it
+    // answers, takes back what it made and walks again from the root (at most
+    // c_makeWalks times), so that it fails only where the path does.
     static FileDescriptor Make(const std::vector<std::string>& parts, size_t count, bool parents, Stop& stop,
                                std::string& refusal);
     // The folder `name` in the held folder `folderFd`, made there as Make
     // makes one (`made`) or, where somebody made it first, opened without
     // following a link for the caller to judge. A refusal after it made the
-    // folder takes it back as Make does.
+    // folder takes it back as Make does. One found there but taken back
+    // before it was opened is made again, as one that was missing.
     static FileDescriptor MakeAt(int folderFd, const std::string& name, bool& made, Stop& stop, std::string& refusal);
     // Takes back the folder `name` in the held folder `folderFd` that a making
     // made (`made`, its status), for a caller that makes folders one at a time
@@ -101,7 +107,20 @@ public:
     // and it is empty, so that whatever somebody else put in its place or
     // into it stays. errno is kept.
     static void TakeBack(int folderFd, const std::string& name, const struct stat& made);
+    // Whether the folder `folderFd` holds was removed since it was opened (no
+    // name reaches it any more), as another making's take-back removes one:
+    // a making refused in it, or answering it, walks again from a folder that
+    // is there.
+    static bool Removed(int folderFd);
     static constexpr mode_t c_madeMode = 0700;
+    // How many times a making walks again after it met a folder removed
+    // meanwhile. Each walk again needs another making of the same way to
+    // make a folder and take it back within the few calls between this one's
+    // finding it and making in it, and only root or this user can make
+    // there; a few walks outlast any such neighbours, and the bound keeps
+    // makings that keep meeting each other's take-backs from going round for
+    // ever.
+    static constexpr int c_makeWalks = 8;
 
     // The rules eTrustedFolders walks by, for a caller that judges a folder
     // itself. Root, or the user whose rights the thread's file calls carry:

@@ -174,9 +174,12 @@ std::string JudgeFolder(const FileDescriptor& fd, const std::string& dir)
 // owner could rename (closed to others' writes, or sticky), so that what is
 // made in it stays on the way; else nothing is made. The first folder made
 // is noted in `held`. A refusal part way takes back the folders it made, and
-// nothing else.
-FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& refusal, HeldFolders& held)
+// nothing else. `removed` when it was refused in a folder it found, or would
+// answer one, that a neighbouring making took back meanwhile.
+FileDescriptor WalkMakingOnce(const std::vector<std::string>& parts, std::string& refusal, HeldFolders& held,
+                              bool& removed)
 {
+    removed = false;
     size_t there = parts.size();
     FileDescriptor reached;
     for (;; --there) {
@@ -189,8 +192,13 @@ FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& re
             return FileDescriptor();
         }
     }
-    if (there == parts.size())
-        return reached;
+    if (there == parts.size()) {
+        removed = PathWalk::Removed(reached.Get());
+        if (!removed)
+            return reached;
+        refusal = "cannot make folder " + parts.back() + ": " + std::strerror(ENOENT);
+        return FileDescriptor();
+    }
     struct stat holder {};
     if (::fstat(reached.Get(), &holder) != 0) {
         refusal =
@@ -219,6 +227,7 @@ FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& re
         FileDescriptor made = MakeOwnFolder(parent.Get(), parts[i].c_str(), madeHere, identity);
         if (!made.IsOpen()) {
             refusal = "cannot make folder " + parts[i] + ": " + std::strerror(errno);
+            removed = !madeHere && PathWalk::Removed(parent.Get());
             // Nothing made here is left behind, deepest first; what another
             // made, or put into a folder made here, stays with its folders.
             if (madeHere)
@@ -238,6 +247,19 @@ FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& re
         parent = std::move(made);
     }
     return PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
+}
+
+// WalkMakingOnce, walked again from the root where a folder it found was
+// taken back meanwhile by the making that made it, as PathWalk::Make walks
+// again.
+FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& refusal, HeldFolders& held)
+{
+    for (int walks = 1;; ++walks) {
+        bool removed = false;
+        FileDescriptor home = WalkMakingOnce(parts, refusal, held, removed);
+        if (!removed || walks == PathWalk::c_makeWalks)
+            return home;
+    }
 }
 
 // What a home's setting up answers, with what it made taken back on a refusal.

@@ -171,7 +171,9 @@ RegistryRootHold::Outcome RegistryRootHold::Open(const std::string& root, bool m
     }
     OwnedFolder walked;
     Outcome outcome = Walk(root, walked);
-    if (outcome == Outcome::Missing && make) {
+    // A root found made may be one a neighbouring making refused further on
+    // took back before it was walked to here: made again, as Make would.
+    for (int walks = 0; outcome == Outcome::Missing && make && walks < PathWalk::c_makeWalks; ++walks) {
         if (MakeHook())
             MakeHook()(root);
         // Each missing folder is made in the one before it, never through a link.

@@ -144,7 +144,9 @@ private:
 // the root itself, or its subfolders (made owner-only for `make`,
 // PathWalk::MakeAt), never reached through a link. `owned` keeps a subfolder
 // open. -1, with errno, when it cannot be opened; the folders made on the
-// way are then taken back.
+// way are then taken back. A view's folder that another process made and
+// took back, refused further on, while this one held it is walked to again
+// from the root, as PathWalk::Make walks again.
 int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
 {
     const std::string instance = view.instance && *view.instance ? FileComponent(view.instance) : std::string();
@@ -156,29 +158,46 @@ int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
     }
     if (view.serverView)
         parts[count++] = c_serverDir;
-    // Each subfolder reached, which holds the next, and those made here.
-    FileDescriptor way[3];
-    struct stat made[3] = {};
-    bool madeHere[3] = {false, false, false};
-    int fd = rootFd;
-    for (size_t i = 0; i < count; ++i) {
-        PathWalk::Stop stop;
-        std::string refusal;
-        way[i] = make ? PathWalk::MakeAt(fd, parts[i], madeHere[i], stop, refusal)
-                      : FileDescriptor(::openat(fd, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!way[i].IsOpen()) {
-            for (size_t back = i; back-- > 0;)
+    for (int walks = 1;; ++walks) {
+        // Each subfolder reached, which holds the next, and those made here.
+        FileDescriptor way[3];
+        struct stat made[3] = {};
+        bool madeHere[3] = {false, false, false};
+        const auto takeBack = [&](size_t below) {
+            for (size_t back = below; back-- > 0;)
                 if (madeHere[back])
                     PathWalk::TakeBack(back == 0 ? rootFd : way[back - 1].Get(), parts[back], made[back]);
-            return -1;
+        };
+        int fd = rootFd;
+        bool removed = false;
+        size_t i = 0;
+        for (; i < count; ++i) {
+            PathWalk::Stop stop;
+            std::string refusal;
+            way[i] = make ? PathWalk::MakeAt(fd, parts[i], madeHere[i], stop, refusal)
+                          : FileDescriptor(::openat(fd, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!way[i].IsOpen()) {
+                removed = make && i > 0 && PathWalk::Removed(fd);
+                takeBack(i);
+                break;
+            }
+            if (madeHere[i] && ::fstat(way[i].Get(), &made[i]) != 0)
+                madeHere[i] = false;
+            fd = way[i].Get();
         }
-        if (madeHere[i] && ::fstat(way[i].Get(), &made[i]) != 0)
-            madeHere[i] = false;
-        fd = way[i].Get();
+        if (i == count && make && count > 0 && PathWalk::Removed(fd)) {
+            removed = true;
+            takeBack(count);
+            errno = ENOENT;
+        }
+        if (i == count && !removed) {
+            if (count > 0)
+                owned.reset(way[count - 1].Release());
+            return fd;
+        }
+        if (!removed || walks == PathWalk::c_makeWalks)
+            return -1;
     }
-    if (count > 0)
-        owned.reset(way[count - 1].Release());
-    return fd;
 }
 
 void Parse(const std::string& text, Values& values)

@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +30,7 @@
 #include "tests/support/PrivateMounts.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/TestOracleUser.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WaitingFifoWriter.h"
 #include "tests/support/WatchedDevice.h"
 
@@ -806,6 +810,84 @@ TEST_F(PathWalkTest, AFolderMadeButLeftWithoutItsModeIsTakenBack)
     if (result.exited && result.exitCode == c_unmountedExit)
         GTEST_SKIP() << "the host lets no test hide the process table: " << result.output;
     EXPECT_TRUE(result.Succeeded()) << result.output;
+}
+
+// Two makings side by side, each in a process of its own, round after round:
+// one of a valid folder, one refused part way (a name longer than a folder
+// takes) below the same folders. The refused one takes back the folders it
+// made, one of which the valid one may have found and be about to make in;
+// the valid one still makes its folder, every round, and the refused one
+// leaves nothing of its own.
+TEST_F(PathWalkTest, AMakingRefusedBesideAnotherLeavesTheOtherItsFolder)
+{
+    const std::string tooLong(NAME_MAX + 1, 'n');
+    // Enough rounds for the two to meet in the take-back's few calls many
+    // times over, on a loaded machine too.
+    const int rounds = 500;
+    const struct {
+        const char* what;
+        const char* valid;
+        std::string refused;
+        const char* left;  // what a round leaves, each followed by a space
+    } cases[] = {
+        {"one folder holds both", "x/y", "x/" + tooLong, "x x/y "},
+        {"two folders hold both", "x/z/y", "x/z/" + tooLong, "x x/z x/z/y "},
+        {"the refused one makes a folder of its own", "x/y", "x/w/" + tooLong, "x x/y "},
+    };
+    // Where each round's two makings start: neither goes on until both came.
+    std::atomic<int>* const arrived = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(arrived, MAP_FAILED);
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = TempDir() + "/beside" + std::to_string(++runs);
+        ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+        for (int round = 0; round < rounds; ++round)
+            ASSERT_EQ(::mkdir((base + "/" + std::to_string(round)).c_str(), 0700), 0);
+        new (arrived) std::atomic<int>(0);
+        // Makes `path` below each round's folder; what went otherwise than
+        // `valid` says, one line a round.
+        const auto maker = [&](const std::string& path, bool valid) {
+            return [&, path, valid](ChildChannel& out) {
+                std::string wrong;
+                for (int round = 0; round < rounds; ++round) {
+                    const int both = 2 * (round + 1);
+                    arrived->fetch_add(1);
+                    if (!PollUntil([&] { return arrived->load() >= both; }, c_testWaitLimit)) {
+                        out.Say("the other making never came to round " + std::to_string(round));
+                        return c_otherExit;
+                    }
+                    const std::vector<std::string> parts =
+                        PathWalk::Components(base + "/" + std::to_string(round) + "/" + path);
+                    PathWalk::Stop stop;
+                    std::string refusal;
+                    const FileDescriptor fd = PathWalk::Make(parts, parts.size(), true, stop, refusal);
+                    struct stat info {};
+                    const bool asValid = fd.IsOpen() && ::fstat(fd.Get(), &info) == 0 && info.st_nlink > 0 &&
+                                         stop.reason == PathWalk::Stop::eNone;
+                    const bool asRefused = !fd.IsOpen() && stop.reason == PathWalk::Stop::eUnmade &&
+                                           stop.error == ENAMETOOLONG && stop.at == parts.size() - 1;
+                    if (valid ? !asValid : !asRefused)
+                        wrong += "round " + std::to_string(round) + ": " + (fd.IsOpen() ? "made" : refusal) + "\n";
+                }
+                out.Say(wrong);
+                return wrong.empty() ? c_readExit : c_refusedExit;
+            };
+        };
+        const std::vector<ChildResult> results = RunInChildren({maker(c.valid, true), maker(c.refused, false)});
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_TRUE(results[0].Succeeded()) << "the valid making failed:\n" << results[0].output;
+        EXPECT_TRUE(results[1].Succeeded()) << "the refused making went otherwise:\n" << results[1].output;
+        int unlike = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const std::set<std::string> left = AddedTo({}, TreeBelow(base + "/" + std::to_string(round)));
+            if (left != EntriesNamed(c.left) && ++unlike == 1)
+                ADD_FAILURE() << "round " << round << " left otherwise than expected";
+        }
+        EXPECT_EQ(unlike, 0) << "rounds that left otherwise than expected";
+    }
+    ::munmap(arrived, sizeof(std::atomic<int>));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <grp.h>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -504,6 +506,66 @@ TEST_F(RegistryTest, AFolderRefusedPartWayLeavesNoneMadeOnItsWay)
     std::vector<std::string> after = FilesInRoot();
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before) << "the instances' folder made on the way is left";
+}
+
+// Two writes to a new root side by side, each in a process of its own, round
+// after round: one to a valid instance's view, one to an instance whose
+// folder's name is too long. The refused one takes back the instances' folder
+// it made, which the valid one may have found and be about to make its
+// instance's folder in; the valid write still lands, every round, and the
+// refused one leaves nothing of its own.
+TEST_F(RegistryTest, AViewRefusedBesideAnotherLeavesTheOtherItsFolder)
+{
+    // Enough rounds for the two to meet in the take-back's few calls many
+    // times over, on a loaded machine too.
+    const int rounds = 300;
+    const std::string base = TempDir() + "/besideRoots";
+    ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+    for (int round = 0; round < rounds; ++round)
+        ASSERT_EQ(::mkdir((base + "/" + std::to_string(round)).c_str(), 0700), 0);
+    const std::string longInstance(NAME_MAX + 1, 'i');
+    // Where each round's two writes start: neither goes on until both came.
+    std::atomic<int>* const arrived = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(arrived, MAP_FAILED);
+    new (arrived) std::atomic<int>(0);
+    const auto writer = [&](const char* instance, bool valid) {
+        return [&, instance, valid](ChildChannel& out) {
+            RegistryView view;
+            view.instance = instance;
+            std::string wrong;
+            for (int round = 0; round < rounds; ++round) {
+                ::setenv("ORA_REGISTRY_ROOT", (base + "/" + std::to_string(round)).c_str(), 1);
+                const int both = 2 * (round + 1);
+                arrived->fetch_add(1);
+                if (!PollUntil([&] { return arrived->load() >= both; }, c_testWaitLimit)) {
+                    out.Say("the other write never came to round " + std::to_string(round));
+                    return 2;
+                }
+                if (RegistryStore::Write("OracleAgent", "sValue", "v", view) != valid)
+                    wrong += "round " + std::to_string(round) + (valid ? ": not written\n" : ": written\n");
+            }
+            out.Say(wrong);
+            return wrong.empty() ? 0 : 1;
+        };
+    };
+    const std::vector<ChildResult> results =
+        RunInChildren({writer("Instance001", true), writer(longInstance.c_str(), false)});
+    ::munmap(arrived, sizeof(std::atomic<int>));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].Succeeded()) << "the valid write failed:\n" << results[0].output;
+    EXPECT_TRUE(results[1].Succeeded()) << "the refused write went otherwise:\n" << results[1].output;
+    int unlike = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::string> instances;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(base + "/" + std::to_string(round) + "/.instance", error))
+            instances.push_back(entry.path().filename().string());
+        if (instances != std::vector<std::string>{"Instance001"} && ++unlike == 1)
+            ADD_FAILURE() << "round " << round << " left otherwise than the valid instance's folder alone";
+    }
+    EXPECT_EQ(unlike, 0) << "rounds that left otherwise than expected";
 }
 
 // The registry's folders and files get their modes whatever the umask: a

@@ -1,21 +1,26 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WholeJob.h"
 #include "tools/demo/DemoCommandLine.h"
 #include "tools/demo/DemoHome.h"
@@ -194,6 +199,88 @@ TEST_F(DemoFoldersTest, ARefusedWayTakesBackOnlyWhatItMade)
             kept = at.substr(1) + (at == c.put && at.back() == 'f' ? " 100600\n" : " 40700\n") + kept;
         EXPECT_EQ(Listing(base), kept);
     }
+}
+
+// Two homes set up side by side below one new folder, each in a process of
+// its own, round after round: the refused one (a name longer than a folder
+// takes) makes the folder first, and the valid one starts once it has. The
+// refused one takes back the folder it made, which the valid one may have
+// found and be about to make its home in: the valid one still makes its
+// home, every round, and the refused one leaves nothing of its own.
+TEST_F(DemoFoldersTest, AHomeRefusedBesideAnotherLeavesTheOtherItsHome)
+{
+    const std::string tooLong(NAME_MAX + 1, 'n');
+    // Enough rounds for the two to meet in the take-back's few calls many
+    // times over, on a loaded machine too.
+    const int rounds = 150;
+    // More looks than a walk to the home takes.
+    const int c_demoWalkLooks = 60;
+    const std::string base = TempDir() + "/beside";
+    MakeDir(base, 0700);
+    for (int round = 1; round <= rounds; ++round)
+        MakeDir(base + "/" + std::to_string(round), 0700);
+    // The last round in which the refused one made the folder, and the last
+    // in which the valid one started.
+    struct Rounds {
+        std::atomic<int> made;
+        std::atomic<int> started;
+    };
+    Rounds* const shared = static_cast<Rounds*>(
+        ::mmap(nullptr, sizeof(Rounds), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(shared, MAP_FAILED);
+    new (&shared->made) std::atomic<int>(0);
+    new (&shared->started) std::atomic<int>(0);
+    const auto setUp = [&](bool valid) {
+        return [&, valid](ChildChannel& out) {
+            std::string wrong;
+            int round = 1;
+            if (!valid) {
+                demoagent::WayHook() = [&](const std::string& made) {
+                    if (made != base + "/" + std::to_string(round) + "/x")
+                        return;
+                    shared->made = round;
+                    if (!PollUntil([&] { return shared->started >= round; }, c_testWaitLimit))
+                        wrong += "the valid home never started in round " + std::to_string(round) + "\n";
+                    // The valid one walks the way, looking at each folder, before it
+                    // makes anything: the take-back is held back by as many looks, a
+                    // few more each round, so that the rounds meet its walk at every
+                    // point of it.
+                    for (int look = 0; look < round % c_demoWalkLooks; ++look)
+                        Exists(made);
+                };
+            }
+            for (; round <= rounds; ++round) {
+                if (valid) {
+                    if (!PollUntil([&] { return shared->made >= round; }, c_testWaitLimit)) {
+                        out.Say("the refused home made no folder in round " + std::to_string(round));
+                        return 2;
+                    }
+                    shared->started = round;
+                }
+                const std::string way = valid ? "/x/home" : "/x/" + tooLong + "/home";
+                demoagent::HeldFolders held;
+                const std::string refusal =
+                    demoagent::MakeFolders(base + "/" + std::to_string(round) + way, false, held);
+                demoagent::ForgetFolders();
+                if (refusal.empty() != valid)
+                    wrong += "round " + std::to_string(round) + ": [" + refusal + "]\n";
+            }
+            out.Say(wrong);
+            return wrong.empty() ? 0 : 1;
+        };
+    };
+    const std::vector<ChildResult> results = RunInChildren({setUp(true), setUp(false)});
+    ::munmap(shared, sizeof(Rounds));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].Succeeded()) << "the valid home failed:\n" << results[0].output;
+    EXPECT_TRUE(results[1].Succeeded()) << "the refused home went otherwise:\n" << results[1].output;
+    int unlike = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const std::string x = base + "/" + std::to_string(round) + "/x";
+        if ((!Exists(x + "/home/registry") || Exists(x + "/" + tooLong)) && ++unlike == 1)
+            ADD_FAILURE() << "round " << round << " left otherwise than the valid home alone";
+    }
+    EXPECT_EQ(unlike, 0) << "rounds that left otherwise than expected";
 }
 
 // The folders made on the way to the home, and the home, are the owner's
