@@ -10,8 +10,6 @@
 // read fails, otherwise take each answer that is set (the instance's setting
 // cut to its 32 bits) and keep the rest, and the mode adds its job-mode bits
 // (offline; offline with light-out; mode 3).
-#include <sys/stat.h>
-
 #include <map>
 #include <string>
 
@@ -65,12 +63,7 @@ int Streams(int answer, int value, int given)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
-        const std::string root = fuzz::TempDir() + "/registry";
-        ::mkdir(root.c_str(), 0700);
-        ::setenv("ORA_REGISTRY_ROOT", root.c_str(), 1);
-        return true;
-    }();
+    static const bool prepared = (fuzz::UseOwnRegistry(), true);
     Check(prepared);
     if (size > c_maxInput)
         return 0;

@@ -24,19 +24,6 @@ using fuzz::Check;
 const size_t c_maxInput = 8 * 1024;
 const size_t c_maxLines = 256;
 
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return out;
-        start = at + 1;
-    }
-}
-
 struct Entry {
     std::string user;
     std::string tables;
@@ -51,7 +38,7 @@ TableBrowseLists::TableOutcome AddTable(std::vector<Entry>& entries, const std::
         entries.push_back({user, table});
         return TableBrowseLists::eNewUser;
     }
-    const std::vector<std::string> names = Split(first->tables, ',');
+    const std::vector<std::string> names = fuzz::Split(first->tables, ',');
     if (table.find(',') == std::string::npos && std::find(names.begin(), names.end(), table) != names.end())
         return TableBrowseLists::eAlreadyAdded;
     first->tables += "," + table;
@@ -69,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string> tablespaces;
     std::vector<Entry> entries;
     if (!lines.empty() && !lines[0].empty())
-        for (const std::string& name : Split(lines[0], ';'))
+        for (const std::string& name : fuzz::Split(lines[0], ';'))
             tablespaces.push_back(name);
     if (lines.size() > 1 && !lines[1].empty())
-        for (const std::string& entry : Split(lines[1], ';')) {
+        for (const std::string& entry : fuzz::Split(lines[1], ';')) {
             const size_t eq = entry.find('=');
             entries.push_back({entry.substr(0, eq), eq == std::string::npos ? std::string() : entry.substr(eq + 1)});
         }

@@ -23,19 +23,6 @@ const size_t c_maxInput = 8 * 1024;
 const size_t c_maxLines = 256;
 const size_t c_none = static_cast<size_t>(-1);
 
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return out;
-        start = at + 1;
-    }
-}
-
 // The rule over the group texts, by a search of every group.
 class Model {
 public:
@@ -68,7 +55,7 @@ private:
             return c_none;
         size_t found = c_none;
         for (size_t i = 0; i < m_groups.size(); ++i) {
-            const std::vector<std::string> elements = Split(m_groups[i], ',');
+            const std::vector<std::string> elements = fuzz::Split(m_groups[i], ',');
             if (std::find(elements.begin(), elements.end(), name) == elements.end())
                 continue;
             if (found != c_none)
@@ -86,7 +73,7 @@ std::vector<std::string> Elements(const std::vector<std::string>& groups)
 {
     std::vector<std::string> all;
     for (const std::string& group : groups)
-        for (const std::string& element : Split(group, ','))
+        for (const std::string& element : fuzz::Split(group, ','))
             all.push_back(element);
     std::sort(all.begin(), all.end());
     return all;
@@ -101,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<std::string> lines = fuzz::Lines(data, size, c_maxLines);
     std::vector<std::string> groups;
     if (!lines.empty() && !lines[0].empty())
-        groups = Split(lines[0], ';');
+        groups = fuzz::Split(lines[0], ';');
     Model model(groups);
     std::vector<std::string> given = Elements(groups);
 
@@ -114,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             graph.Insert(b, a);
             model.Insert(b, a);
             for (const std::string& name : {b, a})
-                for (const std::string& element : Split(name, ','))
+                for (const std::string& element : fuzz::Split(name, ','))
                     given.push_back(element);
         }
         graph.Flush();
