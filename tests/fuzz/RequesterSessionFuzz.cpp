@@ -4,6 +4,7 @@
 // and empties the caller's pointer; the peer gets at most one frame, a
 // disconnect, and only while the session still stood; a second close does
 // nothing. The pauses around the disconnect run on the virtual clock.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -39,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffer.setExternalBuffer(record, sizeof record);
     uint64_t type = 0;
     kysHostProtocolHeader header{};
-    // A failed receive ends the connection; a message leaves it standing.
-    const bool standing = !session->ReceiveXDRMessage(type, buffer, header, 0, 0).IsError();
-    if (standing)
+    // A broken stream ends the connection; a message, or a whole frame whose
+    // record is refused, leaves it standing.
+    const CXqError error = session->ReceiveXDRMessage(type, buffer, header, 0, 0);
+    const bool standing = !error.IsError() || (error.Detail() && error.Detail()->errNo == EBADMSG);
+    if (!error.IsError())
         session->FreeReceivedMessage(type, buffer);
 
     EvEvent log;
