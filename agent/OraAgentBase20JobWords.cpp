@@ -4,12 +4,12 @@
 #include "agentshared/JobWords.h"
 
 #include <cstring>
+#include <string>
 
 #include "appmgr/KYAppType.h"
 #include "common/LogWriter.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
-#include "common/WordNumber.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "util/FXString.h"
@@ -126,16 +126,15 @@ public:
             v.jobMode = c_modeRestore;
             if (!(value = words.Next()))
                 return false;
-            v.jobId = WordNumber64(value);
+            Number(word, value, v.jobId);
             // No second value where "-p" follows, which is then read as a
             // word; a line that ends here lacks one.
             if (!(value = words.Next())) {
                 if (words.AtEnd())
                     return false;
-            } else {
+            } else if (Number(word, value, v.jobId)) {
                 // The number only: the word may be another one's, such as the
                 // job-manager token after "-jt".
-                v.jobId = WordNumber64(value);
                 ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%lld", v.jobId);
                 m_event.setJobId(static_cast<uint64_t>(v.jobId));
             }
@@ -143,10 +142,10 @@ public:
             v.jobMode = c_modeRestore;
             if (!(value = words.Next()))
                 return false;
-            v.jobId = WordNumber64(value);
+            Number(word, value, v.jobId);
             if (!(value = words.Next()))
                 return false;
-            v.jobId = WordNumber64(value);
+            Number(word, value, v.jobId);
         } else if (Is(word, agentword::c_browseWord)) {
             v.jobMode = c_modeBrowse;
         } else if (Is(word, "RACBrowse")) {
@@ -164,7 +163,9 @@ public:
         } else if (Is(word, agentword::c_jobModeWord)) {
             if (!(value = words.Next()))
                 return false;
-            v.jobMode |= static_cast<unsigned long long>(WordNumber64(value));
+            long long mode = 0;
+            Number(word, value, mode);
+            v.jobMode |= static_cast<unsigned long long>(mode);
             // A browse on a node that does not control the job lists only.
             if (v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse) {
                 v.jobMode &= ~(OraBaseContext::eJmRun | OraBaseContext::eJmIndexBrowse);
@@ -186,11 +187,12 @@ public:
             if (!(value = words.Next()))
                 return false;
             // Only the number before a ":" counts.
-            v.racInstanceNumber = WordNumber32(value);
+            const std::string number(value, std::strcspn(value, ":"));
+            ValueNumber32(word, number.c_str(), v.racInstanceNumber, m_event, c_tag);
         } else if (FXString::CompareNoCase(word, agentword::c_taskIdWord) == 0) {
             if (!(value = words.Next()))
                 return false;
-            v.jobId = WordNumber64(value);
+            Number(word, value, v.jobId);
         } else if (Is(word, "-runcrosscheck")) {
             v.jobMode |= OraBaseContext::eJmScriptCrossCheck;
             if (!(value = words.Next()))
@@ -209,7 +211,7 @@ public:
                 ORA_LOG(-1, m_signature, "Failed to get subTaskId but -at is passed");
                 return false;
             }
-            v.subTaskId = WordNumber64(value);
+            Number(word, value, v.subTaskId);
         } else if (FXString::CompareNoCase(word, agentword::c_serverOfflineWord) == 0) {
             ORA_LOG(0, m_signature, "VH is offline");
             v.vhOffline = true;
@@ -218,7 +220,7 @@ public:
                 ORA_LOG(-1, m_signature, "Failed to get startTime");
                 return false;
             }
-            v.startTime = WordNumber64(value);
+            Number(word, value, v.startTime);
         } else if (Is(word, "-dctm")) {
             v.appType = KY_APPTYPE_DOCUMENTUM;
         } else if (Is(word, agentword::c_forceDiskBackupWord)) {
@@ -228,6 +230,11 @@ public:
     }
 
 private:
+    bool Number(const char* word, const char* value, long long& number)
+    {
+        return ValueNumber64(word, value, number, m_event, c_tag);
+    }
+
     // The job-mode bit of a shared flag.
     static unsigned long long ModeBit(JobSetting setting)
     {

@@ -11,7 +11,6 @@
 #include "common/OracleProp_t.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
-#include "common/WordNumber.h"
 #include "contexts/RacContext.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
@@ -31,7 +30,7 @@ bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 
 // that decide the job mode were read by the context factory; its own words are
 // those the older agent does not know or reads otherwise ("-vm" keeps the
 // first name here, "-sid" is the instance, not the source instance, "-racins"
-// replaces the name, "-sequence" reads 0 from a word without digits).
+// replaces the name).
 class ContextOptions : public oraagent::JobWordReader {
 public:
     ContextOptions(OraBaseContext& ctx, bool& dfOption, EvEvent& event, const char* signature)
@@ -155,7 +154,9 @@ public:
         } else if (Is(word, agentword::c_sidWord)) {
             if (!(value = words.Next()))
                 return false;
-            ctx.SetInstanceId(WordNumber32(value));
+            int instanceId = 0;
+            if (Number32(word, value, instanceId))
+                ctx.SetInstanceId(instanceId);
         } else if (Is(word, agentword::c_racInstanceWord)) {
             if (!(value = words.Next()))
                 return false;
@@ -167,7 +168,9 @@ public:
         } else if (Is(word, agentword::c_sequenceWord)) {
             if (!(value = words.Next()))
                 return false;
-            ctx.SetGUISeqNum(WordNumber64(value));
+            long long sequence = 0;
+            if (Number64(word, value, sequence))
+                ctx.SetGUISeqNum(sequence);
         } else if (Is(word, "-lastscript")) {
             ctx.SetLastCrossCheckScript();
         } else if (Is(word, "-useKyNwSrv")) {
@@ -181,36 +184,54 @@ public:
         } else if (Is(word, agentword::c_subTaskIdWord)) {
             if (!(value = words.Next()))
                 return false;
-            if (!ctx.IsRacNonCtrlBrowse())
-                ctx.SetSubTaskId(static_cast<unsigned long long>(WordNumber64(value)), false);
+            long long subTaskId = 0;
+            if (!ctx.IsRacNonCtrlBrowse() && Number64(word, value, subTaskId))
+                ctx.SetSubTaskId(static_cast<unsigned long long>(subTaskId), false);
         } else if (Is(word, agentword::c_startTimeWord)) {
             if (!(value = words.Next()))
                 return false;
-            ctx.SetBackupStartTime(WordNumber64(value));
+            long long startTime = 0;
+            if (Number64(word, value, startTime))
+                ctx.SetBackupStartTime(startTime);
         } else if (Is(word, agentword::c_forceDiskBackupWord)) {
             if (!ctx.IsRacNonCtrlBrowse())
                 ctx.SetForceDiskDump(true);
         } else if (Is(word, "-oscAppId")) {
             if (!(value = words.Next()))
                 return false;
-            ctx.SetOscSubclientId(static_cast<unsigned long long>(WordNumber64(value)));
+            long long oscSubclientId = 0;
+            if (Number64(word, value, oscSubclientId))
+                ctx.SetOscSubclientId(static_cast<unsigned long long>(oscSubclientId));
         } else if (Is(word, "-lognumth")) {
             if (!(value = words.Next())) {
                 ORA_LOG(0, m_signature, "Invalid argument for lognumth");
                 return false;
             }
-            ctx.SetNumOfLogsThreshold(static_cast<unsigned long>(WordNumber64(value)));
+            long long threshold = 0;
+            if (Number64(word, value, threshold))
+                ctx.SetNumOfLogsThreshold(static_cast<unsigned long>(threshold));
         } else if (Is(word, "-spaceth")) {
             if (!(value = words.Next())) {
                 ORA_LOG(0, m_signature, "Invalid argument for spaceth");
                 return false;
             }
-            ctx.SetLogSpaceThreshold(static_cast<unsigned long>(WordNumber64(value)));
+            long long threshold = 0;
+            if (Number64(word, value, threshold))
+                ctx.SetLogSpaceThreshold(static_cast<unsigned long>(threshold));
         }
         return true;
     }
 
 private:
+    bool Number32(const char* word, const char* value, int& number)
+    {
+        return oraagent::ValueNumber32(word, value, number, m_event, c_tag);
+    }
+    bool Number64(const char* word, const char* value, long long& number)
+    {
+        return oraagent::ValueNumber64(word, value, number, m_event, c_tag);
+    }
+
     OraBaseContext& m_ctx;
     bool& m_dfOption;
     EvEvent& m_event;

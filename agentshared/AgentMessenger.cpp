@@ -91,28 +91,25 @@ int AgentMessenger::RecvMsgFrom(CKyNetwork* connection, uint64_t& msgType, kysDa
                                 bool& received, uint64_t expectedType)
 {
     const char* tag = m_tags.recvFrom;
-    // Without a connection nothing can have arrived.
-    if (!connection) {
-        received = false;
+    // Nothing counts as received until a message of the awaited type is: a
+    // failed receive must not leave the caller's last answer standing.
+    received = false;
+    if (!connection)
         return 0;
-    }
     kysHostProtocolHeader header;
     uint64_t arrived = 0;
     bool timedOut = false;
     const CXqError error = connection->ReceiveXDRMessage(arrived, buffer, header, c_xdrValue, timeoutSec, &timedOut);
     if (error.IsError() && !timedOut)
         return m_fail(tag, ErrorText(Shown::Own("ReceiveXDRMessage failed with error "), error));
-    if (timedOut) {
-        received = false;
+    if (timedOut)
         return 0;
-    }
     msgType = arrived;
     // A message of another type than the caller awaits is not its record.
     if (expectedType != 0 && arrived != expectedType) {
         connection->FreeReceivedMessage(arrived, buffer);
         if (buffer.getData())
             std::memset(buffer.getData(), 0, buffer.getSize());
-        received = false;
         return m_fail(tag,
                       ORA_SHOWN("ReceiveXDRMessage got msgType=%s instead of msgType=%s",
                                 KYS_OraBackupRestore_PM_STRING(arrived), KYS_OraBackupRestore_PM_STRING(expectedType)));

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "appmgr/KYClient.h"
-#include "common/WordNumber.h"
 #include "info/KYPI_Base.h"
 
 int AgentNames::TrelvanBasePath(char* buffer, size_t size)
@@ -61,9 +60,9 @@ int AgentNames::ParseNameList(int count, const char* text, const char* const* na
     return 0;
 }
 
-int AgentNames::DataMoverHostName(const char* clientIdWord, std::string& name)
+int AgentNames::DataMoverHostName(unsigned long long clientId, std::string& name)
 {
-    KYClient mover(static_cast<unsigned long long>(WordNumber64(clientIdWord)));
+    KYClient mover(clientId);
     std::string mangled;
     if (mover.lookup() != 0 || mover.getNetworkHostnameMangled(mangled) != 0)
         return -1;

@@ -25,5 +25,5 @@ public:
     // gives, into `name`: 1 when there is one, 0 when the client has none, -1
     // when the client or its host name could not be read (the job would go to
     // another data mover).
-    static int DataMoverHostName(const char* clientIdWord, std::string& name);
+    static int DataMoverHostName(unsigned long long clientId, std::string& name);
 };

@@ -33,6 +33,14 @@ const SharedJobWord* FindShared(const char* word)
     return nullptr;
 }
 
+const int c_bits32 = 32;
+const int c_bits64 = 64;
+
+void SayNoNumber(const char* word, EvEvent& event, const char* tag, int bits)
+{
+    ORA_ERROR(event, tag, "the value of %s is not a %d-bit decimal number", word, bits);
+}
+
 // Reads the value of a shared word and hands it to its setting.
 bool ReadShared(const SharedJobWord& shared, ArgWords& words, JobWordReader& reader, EvEvent& event, const char* tag)
 {
@@ -47,14 +55,21 @@ bool ReadShared(const SharedJobWord& shared, ArgWords& words, JobWordReader& rea
     case V::None:
     case V::Text:
         break;
-    case V::Number32:
-        value.number = WordNumber32(value.text);
+    case V::Number32: {
+        int number = 0;
+        if (!ValueNumber32(shared.word, value.text, number, event, tag))
+            return true;
+        value.number = number;
         break;
+    }
     case V::Number64:
-        value.number = WordNumber64(value.text);
+        if (!ValueNumber64(shared.word, value.text, value.number, event, tag))
+            return true;
         break;
     case V::Phase: {
-        const int phase = WordNumber32(value.text);
+        int phase = 0;
+        if (!ValueNumber32(shared.word, value.text, phase, event, tag))
+            return true;
         value.number = phase;
         if (phase == c_phaseControlFile)
             return reader.Set(S::ControlFileRestore, value);
@@ -66,20 +81,29 @@ bool ReadShared(const SharedJobWord& shared, ArgWords& words, JobWordReader& rea
     }
     case V::ColonPair: {
         const ColonValue pair(value.text);
+        if (pair.Unread())
+            SayNoNumber(shared.word, event, tag, c_bits32);
         value.number = pair.First();
         value.second = pair.Second();
         break;
     }
-    case V::Level:
-        value.number = WordNumber32(value.text);
+    case V::Level: {
+        int level = 0;
+        if (!ValueNumber32(shared.word, value.text, level, event, tag))
+            return true;
+        value.number = level;
         if (value.number == KYBKPLEVEL_SEL_ONLINE_FULL) {
             ORA_DEBUG(event, tag, "Changed m_backupLevel from SEL_ONLINE_FULL to FULL.");
             value.number = KYBKPLEVEL_FULL;
         }
         break;
+    }
     case V::DataMoverClient: {
+        long long clientId = 0;
+        if (!ValueNumber64(shared.word, value.text, clientId, event, tag))
+            return true;
         std::string mangled;
-        const int found = AgentNames::DataMoverHostName(value.text, mangled);
+        const int found = AgentNames::DataMoverHostName(static_cast<unsigned long long>(clientId), mangled);
         if (found < 0) {
             ORA_ERROR(event, tag, "Query of data mover client [%s] failed", value.text);
             return false;
@@ -176,6 +200,22 @@ const char* FirstWordValue(int argc, char** argv, std::initializer_list<const ch
             if (std::strcmp(word, name) == 0)
                 return words.Next();
     return nullptr;
+}
+
+bool ValueNumber64(const char* word, const char* value, long long& number, EvEvent& event, const char* tag)
+{
+    if (WordNumber64(value, number))
+        return true;
+    SayNoNumber(word, event, tag, c_bits64);
+    return false;
+}
+
+bool ValueNumber32(const char* word, const char* value, int& number, EvEvent& event, const char* tag)
+{
+    if (WordNumber32(value, number))
+        return true;
+    SayNoNumber(word, event, tag, c_bits32);
+    return false;
 }
 
 bool AppIdsValid(long long fendralId, long long subclientId, unsigned long long jobMode)

@@ -127,6 +127,13 @@ bool ReadJobWords(int argc, char** argv, JobWordReader& reader, EvEvent& event, 
 // another word's value); null when there is none or it lacks its value.
 const char* FirstWordValue(int argc, char** argv, std::initializer_list<const char*> names);
 
+// The value of `word` read whole as a number (common/WordNumber.h). A value
+// that is none is said on `event` under `tag`, by the word alone (the value
+// may be another word's, such as the job-manager token), and `number` stays
+// as it was: false.
+bool ValueNumber64(const char* word, const char* value, long long& number, EvEvent& event, const char* tag);
+bool ValueNumber32(const char* word, const char* value, int& number, EvEvent& event, const char* tag);
+
 // The "-a" ids are valid when the Fendral id is set and, outside a restore or
 // cross-check job mode, the subclient id too.
 bool AppIdsValid(long long fendralId, long long subclientId, unsigned long long jobMode);

@@ -12,7 +12,6 @@
 #include "appmgr/KYAppType.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
-#include "common/WordNumber.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "util/FXString.h"
@@ -65,7 +64,7 @@ namespace {
 // manager starts and read "DBSTATUS" without the status bits; "-jm" replaces the
 // job mode, "-snaptape" assigns it, "-chg" also reads the RAC streams, "-taskId"
 // is the task and "-sid" the source instance, "-vm" keeps the last name,
-// "-racins" the first, "-sequence" keeps its number when a word has none, and
+// "-racins" the first, and
 // "-mav", "-bap" and "-rap" are its alone.
 class LegacyWords : public oraagent::JobWordReader {
 public:
@@ -199,7 +198,7 @@ public:
             a.m_initArgs.jobMode = c_modeRestore;
             if (!(value = words.Next()))
                 return false;
-            a.m_initArgs.restoreArgs.taskId = WordNumber64(value);
+            Number64(word, value, a.m_initArgs.restoreArgs.taskId);
             a.m_taskId = a.m_initArgs.restoreArgs.taskId;
             // No second value where "-p" follows, which is then read as a
             // word; a line that ends here lacks one.
@@ -207,7 +206,7 @@ public:
             if (!value && words.AtEnd())
                 return false;
             if (sap) {
-                a.m_initArgs.jobId = WordNumber64(value);
+                Number64(word, value, a.m_initArgs.jobId);
                 a.m_initArgs.appType = KY_APPTYPE_SAP_ORACLE;
             } else if (!value) {
                 // The restore's job is its task.
@@ -216,8 +215,8 @@ public:
             } else {
                 // The number only: the word may be another one's, such as the
                 // job-manager token after "-jt".
-                a.m_initArgs.jobId = WordNumber64(value);
-                ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%lld", a.m_initArgs.jobId);
+                if (Number64(word, value, a.m_initArgs.jobId))
+                    ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%lld", a.m_initArgs.jobId);
                 a.m_startedByJobManager = true;
             }
         } else if (Is(word, agentword::c_browseWord)) {
@@ -240,15 +239,17 @@ public:
         } else if (Is(word, agentword::c_jobModeWord)) {
             if (!(value = words.Next()))
                 return false;
-            a.m_initArgs.jobMode = SignWidened(WordNumber32(value));
+            int mode = 0;
+            if (Number32(word, value, mode))
+                a.m_initArgs.jobMode = SignWidened(mode);
         } else if (Is(word, "-mav")) {
             if (!(value = words.Next()))
                 return false;
-            a.m_initArgs.mav = WordNumber32(value);
+            Number32(word, value, a.m_initArgs.mav);
         } else if (Is(word, agentword::c_sidWord)) {
             if (!(value = words.Next()))
                 return false;
-            a.m_srcInstanceId = WordNumber32(value);
+            Number32(word, value, a.m_srcInstanceId);
         } else if (Is(word, agentword::c_racInstanceWord)) {
             if (!(value = words.Next()))
                 return false;
@@ -262,11 +263,15 @@ public:
         } else if (Is(word, "-bap")) {
             if (!(value = words.Next()))
                 return false;
-            a.m_initArgs.bap = WordNumber32(value) != 0;
+            int bap = 0;
+            if (Number32(word, value, bap))
+                a.m_initArgs.bap = bap != 0;
         } else if (Is(word, "-rap")) {
             if (!(value = words.Next()))
                 return false;
-            a.m_initArgs.restoreArgs.rap = WordNumber32(value) != 0;
+            int rap = 0;
+            if (Number32(word, value, rap))
+                a.m_initArgs.restoreArgs.rap = rap != 0;
         } else if (Is(word, "-snapClone")) {
             a.m_snapClone = true;
         } else if (Is(word, agentword::c_snapTapeWord)) {
@@ -275,25 +280,33 @@ public:
         } else if (Is(word, agentword::c_changeWord)) {
             if (!(value = words.Next()))
                 return false;
-            a.m_racInstanceId = WordNumber32(value);
-            if (const char* colon = std::strchr(value, ':'))
-                a.m_racInstStreams = WordNumber32(colon + 1);
+            // The RAC instance before the first ":", its streams after it.
+            const size_t colon = std::strcspn(value, ":");
+            Number32(word, std::string(value, colon).c_str(), a.m_racInstanceId);
+            if (value[colon] == ':')
+                Number32(word, value + colon + 1, a.m_racInstStreams);
         } else if (FXString::CompareNoCase(word, agentword::c_taskIdWord) == 0) {
             if (!(value = words.Next()))
                 return false;
-            a.m_taskId = WordNumber64(value);
+            Number64(word, value, a.m_taskId);
         } else if (Is(word, agentword::c_sequenceWord)) {
             if (!(value = words.Next()))
                 return false;
-            char* end = nullptr;
-            const long long sequence = std::strtoll(value, &end, 10);
-            if (end != value)
-                a.m_guiSeqNum = sequence;
+            Number64(word, value, a.m_guiSeqNum);
         }
         return true;
     }
 
 private:
+    bool Number32(const char* word, const char* value, int& number)
+    {
+        return oraagent::ValueNumber32(word, value, number, m_event, c_tag);
+    }
+    bool Number64(const char* word, const char* value, long long& number)
+    {
+        return oraagent::ValueNumber64(word, value, number, m_event, c_tag);
+    }
+
     OraAgentBase& m_agent;
     EvEvent& m_event;
     Copy m_copy;

@@ -174,10 +174,6 @@ TEST_F(FactoryWordValuesTest, WordsGiveIdsNamesAndFlags)
          {"-chg", "3:7"},
          true,
          [](const JobWordValues& v) { EXPECT_EQ(v.racInstanceNumber, 3); }},
-        {"rac instance number without digits",
-         {"-chg", "x"},
-         true,
-         [](const JobWordValues& v) { EXPECT_EQ(v.racInstanceNumber, 0); }},
         {"ids",
          {"-ins", "7", "-cl", "2", "-at", "61", "-j", "99", "-subTaskId", "77", "-startTime", "1700000000"},
          true,
@@ -214,12 +210,40 @@ TEST_F(FactoryWordValuesTest, WordsGiveIdsNamesAndFlags)
          {"-runcrosscheck", "-script", "/scripts/s1"},
          true,
          [](const JobWordValues& v) { EXPECT_EQ(v.crossCheckScript, "/scripts/s1"); }},
-        {"numbers read like atoi",
-         {"-ins", "  -12abc", "-j", "x"},
+        {"numbers read whole",
+         {"-ins", "  -12", "-j", "+99"},
          true,
          [](const JobWordValues& v) {
              EXPECT_EQ(v.instanceId, -12);
-             EXPECT_EQ(v.jobId, 0);
+             EXPECT_EQ(v.jobId, 99);
+         }},
+        {"numbers that are none keep what came before",
+         {"-ins", "7", "-j", "99", "-ins", "12abc", "-j", "0x1389", "-subTaskId", "77", "-subTaskId", "", "-startTime",
+          "5", "-startTime", "99999999999999999999", "-taskId", "-"},
+         true,
+         [](const JobWordValues& v) {
+             EXPECT_EQ(v.instanceId, 7);
+             EXPECT_EQ(v.jobId, 99);
+             EXPECT_EQ(v.subTaskId, 77);
+             EXPECT_EQ(v.startTime, 5);
+         }},
+        {"restore's job id is no other word's number",
+         {"RESTORE", "7", "-jt", "1234tok"},
+         true,
+         [](const JobWordValues& v) { EXPECT_EQ(v.jobId, 7); }},
+        {"sap restore's job id is no other word's number",
+         {"SAPRESTORE", "7", "12abc"},
+         true,
+         [](const JobWordValues& v) { EXPECT_EQ(v.jobId, 7); }},
+        {"rac instance number that is none",
+         {"-chg", "3x:7"},
+         true,
+         [](const JobWordValues& v) { EXPECT_EQ(v.racInstanceNumber, 0); }},
+        {"job mode that is none adds no bits",
+         {"BACKUP", "-jm", "32abc"},
+         true,
+         [](const JobWordValues& v) {
+             EXPECT_EQ(v.jobMode, static_cast<unsigned long long>(OraBaseContext::eJmBackup));
          }},
     };
     for (const auto& c : cases) {

@@ -302,9 +302,8 @@ TYPED_TEST(JobWordsTest, EachSharedWordSetsItsSetting)
         {"streams",                       {"-ms", "4"},                                               S::Streams,            "4"},
         {"numstreams",                    {"-numstreams", "6"},                                       S::Streams,            "6"},
         {"client id",                     {"-cl", "9"},                                               S::ClientId,           "9"},
-        {"client id read like atoi",      {"-cl", "  -12abc"},                                        S::ClientId,           "4294967284"},
+        {"client id after blanks",        {"-cl", "  -12"},                                           S::ClientId,           "4294967284"},
         {"instance id",                   {"-ins", "12"},                                             S::InstanceId,         "12"},
-        {"instance id saturates",         {"-ins", "99999999999"},                                    S::InstanceId,         "2147483647"},
         {"application type",              {"-at", "80"},                                              S::AppType,            "80"},
         {"selective online full",         {"-selonline", "3:2"},                                      S::SelectiveOnline,    "3:2"},
         {"app ids",                       {"-a", "2:7"},                                              S::AppIds,             "2:7"},
@@ -317,7 +316,6 @@ TYPED_TEST(JobWordsTest, EachSharedWordSetsItsSetting)
         {"app id 0 in a restore",         {"RESTORE", "5", "9", "-a", "2"},                           S::AppIds,             "2:0"},
         {"app id 0 in a cross-check",     {"CROSSCHECK", "-a", "2:0"},                                S::AppIds,             "2:0"},
         {"job id",                        {"-j", "123456789012"},                                     S::JobId,              "123456789012"},
-        {"job id without digits",         {"-j", "x"},                                                S::JobId,              "0"},
         {"backup mode",                   {"-bal", "2"},                                              S::OraBackupMode,      "2"},
         {"copy precedence",               {"-rcp", "2"},                                              S::CopyPrecedence,     "2"},
         {"control-file phase",            {"-p", "1"},                                                S::ControlFileRestore, "1"},
@@ -337,7 +335,6 @@ TYPED_TEST(JobWordsTest, EachSharedWordSetsItsSetting)
         {"rac one node",                  {"-racOne", "1"},                                           S::RacOneNode,         "1"},
         {"rac one node off",              {"-racOne", "0"},                                           S::RacOneNode,         "0"},
         {"policy managed",                {"-pm", "-1"},                                              S::PolicyManagedRac,   "1"},
-        {"policy managed, no digits",     {"-pm", "x"},                                               S::PolicyManagedRac,   "0"},
         {"command tool",                  {"-vexcmd"},                                                S::CommandTool,        "1"},
         {"oracle command tool",           {"-vexcmdoracle"},                                          S::CommandTool,        "1"},
         {"snapshot",                      {"-snap"},                                                  S::Snapshot,           "1"},
@@ -358,6 +355,72 @@ TYPED_TEST(JobWordsTest, EachSharedWordSetsItsSetting)
         ASSERT_TRUE(reading->Ok());
         EXPECT_EQ(reading->Seen(c.setting), c.expected);
     }
+}
+
+// A value that is no whole number of the word's width is not read as another
+// number: the word is said and what an earlier value set stays.
+TYPED_TEST(JobWordsTest, AValueThatIsNoNumberIsSaidAndKeepsTheSetting)
+{
+    typedef JobSetting S;
+    struct Numbered {
+        const char* word;
+        const char* value;
+        JobSetting setting;
+        bool is32;
+    };
+    const std::string onlineFull = Number(KYBKPLEVEL_SEL_ONLINE_FULL);
+    // clang-format off
+    const Numbered numbered[] = {
+        {"-j",          "1001", S::JobId,          false},
+        {"-snapJID",    "88",   S::SnapJobId,      false},
+        {"-ms",         "4",    S::Streams,        false},
+        {"-cl",         "9",    S::ClientId,       true},
+        {"-ins",        "12",   S::InstanceId,     true},
+        {"-at",         "61",   S::AppType,        true},
+        {"-bal",        "2",    S::OraBackupMode,  true},
+        {"-rcp",        "3",    S::CopyPrecedence, true},
+        {"-t",          "2",    S::BackupLevel,    true},
+        {"-rac",        "5",    S::RacToken,       true},
+    };
+    const char* const wrong[] = {"0x1389", "12abc", "99999999999999999999", "-", "", " ", "7 ", "1.5", "--5"};
+    // clang-format on
+    for (const Numbered& n : numbered) {
+        const std::string said =
+            std::string("the value of ") + n.word + " is not a " + (n.is32 ? "32" : "64") + "-bit decimal number";
+        const std::string expected = this->Read({n.word, n.value})->Seen(n.setting);
+        std::vector<const char*> values(std::begin(wrong), std::end(wrong));
+        if (n.is32)
+            values.push_back("2147483648");
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(n.word) + " [" + value + "]");
+            this->Sim().Reset();
+            ctxtest::AddServerRecords();
+            auto reading = this->Read({n.word, n.value, n.word, value});
+            ASSERT_TRUE(reading->Ok());
+            EXPECT_EQ(reading->Seen(n.setting), expected);
+            EXPECT_TRUE(this->Sim().HasLog(said));
+        }
+    }
+    // Flags and phases: no number, no setting.
+    const struct {
+        std::vector<const char*> words;
+        JobSetting setting;
+    } flags[] = {
+        {{"-p", "0x2"}, S::DataRestore},
+        {{"-p", "3abc"}, S::TableRestore},
+        {{"-racOne", "x"}, S::RacOneNode},
+        {{"-pm", "1x"}, S::PolicyManagedRac},
+    };
+    for (const auto& f : flags) {
+        SCOPED_TRACE(f.words[0]);
+        auto reading = this->Read(f.words);
+        ASSERT_TRUE(reading->Ok());
+        EXPECT_EQ(reading->Seen(f.setting), "0");
+    }
+    // A data mover's client id that is no number asks for no client.
+    auto mover = this->Read({"-d", "mover1", "-qh", "2x"});
+    ASSERT_TRUE(mover->Ok());
+    EXPECT_EQ(mover->Seen(S::DataMoverHost), "mover1");
 }
 
 // A word listed twice would hide its second row.
@@ -391,6 +454,8 @@ TYPED_TEST(JobWordsTest, FailuresAreAlike)
         {"empty selective online",         {"-selonline", ""}},
         {"unknown data mover client",      {"-qh", "99"}},
         {"overlong token",                 {"-jt", longToken.c_str()}},
+        {"subclient id no number",         {"-a", "2:7x"}},
+        {"fendral id no number",           {"-a", "0x2:7"}},
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -124,9 +124,11 @@ TYPED_TEST(MessagingTest, FailedAttachKeepsTheConnectionWhoseSendsFail)
     kysDatabuf_v2 buffer;
     buffer.setExternalBuffer(&log, sizeof(log));
     uint64_t type = 0;
-    bool received = false;
+    // An earlier answer does not stand.
+    bool received = true;
     // A connection that was never attached cannot receive.
     EXPECT_EQ(other.RecvMsgFromVH(type, buffer, 1, received), -1);
+    EXPECT_FALSE(received);
     EXPECT_EQ(std::string(other.m_firstErr).rfind("ReceiveXDRMessage failed with error ", 0), 0u) << other.m_firstErr;
     EXPECT_TRUE(this->HasTagged("::RecvMsgFrom", "ReceiveXDRMessage failed with error ", true));
 }

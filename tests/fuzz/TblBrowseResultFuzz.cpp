@@ -57,18 +57,6 @@ struct Outcome {
     size_t groups = 0;
 };
 
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t at = text.find(separator);; at = text.find(separator, start)) {
-        out.push_back(text.substr(start, at == std::string::npos ? at : at - start));
-        if (at == std::string::npos)
-            return out;
-        start = at + 1;
-    }
-}
-
 Outcome Read(const L& answer, bool withFilters)
 {
     BrowseContext context(withFilters);
@@ -78,13 +66,13 @@ Outcome Read(const L& answer, bool withFilters)
     const TableRestoreOptions& options = *context.GetTableRestoreOptions();
     out.entries = options.m_tables.size();
     for (const TableInfo& info : options.m_tables)
-        for (const std::string& name : Split(info.m_tableNames, ','))
+        for (const std::string& name : fuzz::Split(info.m_tableNames, ','))
             out.tables[info.m_userName].insert(name);
     out.tablespaceCount = options.m_tablespaces.size();
     out.tablespaces.insert(options.m_tablespaces.begin(), options.m_tablespaces.end());
     out.groups = context.Groups().size();
     for (const std::string& group : context.Groups())
-        for (const std::string& name : Split(group, ','))
+        for (const std::string& name : fuzz::Split(group, ','))
             out.grouped.insert(name);
     return out;
 }
@@ -108,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<std::string> lines = fuzz::Lines(data, size, c_maxLines);
     if (lines.empty())
         return 0;
-    for (const std::string& filter : Split(lines[0], ';'))
+    for (const std::string& filter : fuzz::Split(lines[0], ';'))
         if (!filter.empty())
             sim::JobManager().AddPath(c_jobId, RP_FILTER, filter);
 

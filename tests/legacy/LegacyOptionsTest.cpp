@@ -216,10 +216,42 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
          "",
          [](A& a) { EXPECT_EQ(a.m_guiSeqNum, 123456789012LL); }},
         {"sequence without number",
-         {"agent", "-sequence", "5", "-sequence", "x"},
+         {"agent", "-sequence", "5", "-sequence", "x", "-sequence", "6abc"},
          0,
-         "the newer agent reads 0",
+         "",
          [](A& a) { EXPECT_EQ(a.m_guiSeqNum, 5); }},
+        {"numbers that are none keep what came before",
+         {"agent", "-jm",  "2",           "-jm",  "0x20",  "-mav",    "3",   "-mav",    "3.5", "-sid",
+          "33",    "-sid", "99999999999", "-bap", "1",     "-bap",    "0x0", "-rap",    "1",   "-rap",
+          "-",     "-chg", "2:3",         "-chg", "4x:5y", "-taskId", "77",  "-TASKID", ""},
+         0,
+         "",
+         [](A& a) {
+             EXPECT_EQ(a.GetJobMode(), 2u);
+             EXPECT_EQ(a.m_initArgs.mav, 3);
+             EXPECT_EQ(a.m_srcInstanceId, 33);
+             EXPECT_TRUE(a.m_initArgs.bap);
+             EXPECT_TRUE(a.m_initArgs.restoreArgs.rap);
+             EXPECT_EQ(a.m_racInstanceId, 2);
+             EXPECT_EQ(a.m_racInstStreams, 3);
+             EXPECT_EQ(a.m_taskId, 77);
+         }},
+        {"restore's job id is no other word's number",
+         {"agent", "RESTORE", "7", "-jt", "1234tok"},
+         0,
+         "",
+         [](A& a) {
+             EXPECT_EQ(a.m_taskId, 7);
+             EXPECT_EQ(a.m_initArgs.jobId, 0);
+         }},
+        {"sap restore's job id that is none",
+         {"agent", "SAPRESTORE", "0x7", "12abc"},
+         0,
+         "",
+         [](A& a) {
+             EXPECT_EQ(a.m_taskId, 0);
+             EXPECT_EQ(a.m_initArgs.jobId, 0);
+         }},
         {"flags",
          {"agent", "-df", "-data", "-logs", "-version", "-restart", "-vexcmdoracle", "-snap", "-snapClone", "-tc",
           "-tr", "-PREVIEW", "-vss"},

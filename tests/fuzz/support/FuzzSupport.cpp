@@ -103,6 +103,26 @@ std::vector<std::string> Lines(const uint8_t* data, size_t size, size_t maxLines
     return lines;
 }
 
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return out;
+        start = at + 1;
+    }
+}
+
+void UseOwnRegistry()
+{
+    const std::string root = TempDir() + "/registry";
+    ::mkdir(root.c_str(), 0700);
+    ::setenv("ORA_REGISTRY_ROOT", root.c_str(), 1);
+}
+
 std::map<std::string, std::string> KeyValues(const std::vector<std::string>& lines, size_t first)
 {
     std::map<std::string, std::string> values;

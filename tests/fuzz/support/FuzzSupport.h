@@ -61,6 +61,12 @@ void SplitFirstLine(const uint8_t* data, size_t size, std::string& head, std::st
 // most `maxLines` of them.
 std::vector<std::string> Lines(const uint8_t* data, size_t size, size_t maxLines);
 
+// The text's parts between `separator`s (an empty text is one empty part).
+std::vector<std::string> Split(const std::string& text, char separator);
+
+// Points the registry stand-in at a folder of the run's own.
+void UseOwnRegistry();
+
 // The `key=value` lines from `first` on, by key (a later line of a key wins,
 // a line without '=' gives none): the option values a target hands the server.
 std::map<std::string, std::string> KeyValues(const std::vector<std::string>& lines, size_t first = 0);
