@@ -8,13 +8,13 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
 
 #include "host/FileDescriptor.h"
+#include "host/ProcessWideMutex.h"
 #include "host/files/PathWalk.h"
 #include "host/files/WholeFileWrite.h"
 #include "info/KyPaths.h"
@@ -276,7 +276,7 @@ public:
 
     SharedValues Find(const std::string& path, const FileIdentity& id)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ProcessWideMutex> lock(m_mutex);
         const auto it = m_sections.find(path);
         if (it == m_sections.end())
             return SharedValues();
@@ -291,7 +291,7 @@ public:
     // Takes ownership of `fd`.
     void Keep(const std::string& path, int fd, const FileIdentity& id, const SharedValues& values)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ProcessWideMutex> lock(m_mutex);
         const auto it = m_sections.find(path);
         if (it != m_sections.end())
             Drop(it);
@@ -311,18 +311,14 @@ public:
 
     void Forget(const std::string& path)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ProcessWideMutex> lock(m_mutex);
         const auto it = m_sections.find(path);
         if (it != m_sections.end())
             Drop(it);
     }
 
 private:
-    SectionCache()
-    {
-        // A child forked while another thread held the lock would never get it.
-        ::pthread_atfork([] { Get().m_mutex.lock(); }, [] { Get().m_mutex.unlock(); }, [] { Get().m_mutex.unlock(); });
-    }
+    SectionCache() = default;
 
     void Drop(std::unordered_map<std::string, CachedSection>::iterator it)
     {
@@ -334,7 +330,7 @@ private:
         m_sections.erase(it);
     }
 
-    std::mutex m_mutex;
+    ProcessWideMutex m_mutex;
     std::unordered_map<std::string, CachedSection> m_sections;
     uint64_t m_clock = 0;
 };

@@ -1,6 +1,5 @@
 #include "util/standin/StandinSettings.h"
 
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "host/AsciiControl.h"
 #include "host/FileDescriptor.h"
+#include "host/ProcessWideMutex.h"
 #include "host/files/OwnerOnlyFile.h"
 #include "sim/Simulation.h"
 
@@ -29,7 +29,7 @@ const unsigned char c_delete = 0x7F;
 
 // The problems told since the simulation was last reset.
 struct Told {
-    std::mutex mutex;
+    ProcessWideMutex mutex;
     std::set<std::string> texts;
 };
 
@@ -37,11 +37,8 @@ Told& TheTold()
 {
     static Told* told = [] {
         Told* made = new Told();  // never destroyed: stand-ins may tell during exit
-        // A child forked while another thread tells would never get the lock.
-        ::pthread_atfork([] { TheTold().mutex.lock(); }, [] { TheTold().mutex.unlock(); },
-                         [] { TheTold().mutex.unlock(); });
         sim::Simulation::Get().RegisterReset([made] {
-            std::lock_guard<std::mutex> lock(made->mutex);
+            std::lock_guard<ProcessWideMutex> lock(made->mutex);
             made->texts.clear();
         });
         return made;
@@ -137,7 +134,7 @@ void StandinSettings::Tell(const std::string& problem)
 {
     Told& told = TheTold();
     {
-        std::lock_guard<std::mutex> lock(told.mutex);
+        std::lock_guard<ProcessWideMutex> lock(told.mutex);
         if (!told.texts.insert(problem).second)
             return;
     }
