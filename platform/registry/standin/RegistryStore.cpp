@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "host/FileDescriptor.h"
+#include "host/HexEscape.h"
 #include "host/ProcessWideMutex.h"
 #include "host/files/PathWalk.h"
 #include "host/files/WholeFileWrite.h"
@@ -31,6 +32,8 @@ const char* const c_lockName = ".lock";
 const mode_t c_fileMode = 0600;
 // Sections a process keeps parsed; each holds one descriptor.
 const size_t c_maxCachedSections = 32;
+// What starts an escaped byte, in a section file and in a file name.
+const char* const c_escapeMark = "%";
 
 typedef std::map<std::string, std::string> Values;
 typedef std::shared_ptr<const Values> SharedValues;
@@ -42,28 +45,8 @@ bool NeedsEscape(char c, bool inName)
 
 void AppendEscaped(std::string& out, const std::string& text, bool inName)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    for (const char c : text) {
-        if (NeedsEscape(c, inName)) {
-            const unsigned char u = static_cast<unsigned char>(c);
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    hexescape::AppendEscaped(out, text, c_escapeMark, hexescape::c_upper,
+                             [inName](unsigned char c) { return NeedsEscape(static_cast<char>(c), inName); });
 }
 
 std::string Unescape(const char* text, size_t size)
@@ -71,8 +54,9 @@ std::string Unescape(const char* text, size_t size)
     std::string out;
     out.reserve(size);
     for (size_t i = 0; i < size; ++i) {
-        if (text[i] == '%' && i + 2 < size && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+        if (text[i] == '%' && i + 2 < size && hexescape::DigitValue(text[i + 1]) >= 0 &&
+            hexescape::DigitValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexescape::DigitValue(text[i + 1]) * 16 + hexescape::DigitValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
@@ -85,20 +69,13 @@ std::string Unescape(const char* text, size_t size)
 // written as %XX, so no name can climb out of the root or name a hidden file.
 std::string FileComponent(const std::string& name)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (const char c : name) {
-        const unsigned char u = static_cast<unsigned char>(c);
+    hexescape::AppendEscaped(out, name, c_escapeMark, hexescape::c_upper, [first = true](unsigned char c) mutable {
         const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == '-' || (c == '.' && !out.empty());
-        if (safe) {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
-        }
-    }
+                          c == '-' || (c == '.' && !first);
+        first = false;
+        return !safe;
+    });
     return out;
 }
 

@@ -14,6 +14,7 @@
 
 #include "host/AsciiControl.h"
 #include "host/FileDescriptor.h"
+#include "host/HexEscape.h"
 #include "host/ProcessWideMutex.h"
 #include "host/files/OwnerOnlyFile.h"
 #include "sim/Simulation.h"
@@ -24,8 +25,6 @@ const char* const c_tag = "StandinSettings";
 const char* const c_echoOn = "1";
 const char* const c_echoOff = "0";
 const char* const c_rootDefaults = "/run/";
-const unsigned char c_firstPrintable = 0x20;
-const unsigned char c_delete = 0x7F;
 
 // The problems told since the simulation was last reset.
 struct Told {
@@ -150,18 +149,8 @@ std::string StandinSettings::Named(const char* setting)
 
 std::string StandinSettings::Shown(const std::string& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < c_firstPrintable || u >= c_delete || c == '\\') {
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
+    hexescape::AppendShown(out, text.data(), text.size());
     return out;
 }
 
