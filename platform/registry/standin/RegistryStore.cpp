@@ -89,40 +89,12 @@ std::string ViewDir(const std::string& root, const RegistryView& view)
     return dir;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 // The folder of `view` below the held root, open for calls relative to it:
 // the root itself, or its subfolders (made owner-only for `make`,
 // PathWalk::MakeAt), never reached through a link. `owned` keeps a subfolder
 // open. -1, with errno, when it cannot be opened; the folders made on the
 // way are then taken back.
-int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
+int ViewFolder(int rootFd, const RegistryView& view, bool make, FileDescriptor& owned)
 {
     const std::string instance = view.instance && *view.instance ? FileComponent(view.instance) : std::string();
     const char* parts[3] = {nullptr, nullptr, nullptr};
@@ -154,7 +126,7 @@ int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
         fd = way[i].Get();
     }
     if (count > 0)
-        owned.reset(way[count - 1].Release());
+        owned = std::move(way[count - 1]);
     return fd;
 }
 
@@ -455,7 +427,7 @@ bool ReadValues(const std::string& section, const RegistryView& view, SharedValu
     if (!Place(section, view, place) ||
         RegistryRootHold::Open(place.root, false, root) != RegistryRootHold::Outcome::Held)
         return false;
-    Fd owned(-1);
+    FileDescriptor owned;
     const int dir = ViewFolder(root->Fd(), view, false, owned);
     return dir >= 0 && Load(dir, place.leaf, place.path, values, false);
 }
@@ -482,7 +454,7 @@ bool Modify(const std::string& section, const RegistryView& view, const std::str
     if (!Place(section, view, place) ||
         RegistryRootHold::Open(place.root, true, root) != RegistryRootHold::Outcome::Held)
         return false;
-    Fd owned(-1);
+    FileDescriptor owned;
     const int dir = ViewFolder(root->Fd(), view, true, owned);
     if (dir < 0) {
         why = ErrorAt(place.dir, errno);
@@ -536,7 +508,7 @@ bool SectionMissing(const std::string& section, const RegistryView& view)
     const RegistryRootHold::Outcome outcome = RegistryRootHold::Open(place.root, false, root);
     if (outcome != RegistryRootHold::Outcome::Held)
         return outcome == RegistryRootHold::Outcome::Missing;
-    Fd owned(-1);
+    FileDescriptor owned;
     const int dir = ViewFolder(root->Fd(), view, false, owned);
     struct stat st;
     if (dir < 0)
