@@ -7,15 +7,11 @@
 
 namespace {
 
-const char* const c_escape = "\\x";
 // A whole text shows every backslash as "\x5C", so this never stands in one.
 const char* const c_cutMark = "\\...";
 // An escape and the cut mark each take as many bytes, from their backslash on.
 const size_t c_unitSize = 4;
 static_assert(c_unitSize == sizeof("\\...") - 1 && c_unitSize == sizeof("\\xFF") - 1, "four-byte units");
-const char c_hexDigits[] = "0123456789ABCDEF";
-const unsigned c_nibbleBits = 4;
-const unsigned char c_nibbleMask = 0xF;
 
 }  // namespace
 
@@ -26,20 +22,9 @@ Shown ShownText::Of(const std::string& text, size_t maxShown)
         return Shown(text);
     std::string shown;
     shown.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (i == maxShown) {
-            shown += c_cutMark;
-            break;
-        }
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (ShowsAsItIs(c)) {
-            shown += static_cast<char>(c);
-        } else {
-            shown += c_escape;
-            shown += c_hexDigits[c >> c_nibbleBits];
-            shown += c_hexDigits[c & c_nibbleMask];
-        }
-    }
+    hexescape::AppendShown(shown, text.data(), std::min(text.size(), maxShown));
+    if (text.size() > maxShown)
+        shown += c_cutMark;
     return Shown(std::move(shown));
 }
 

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "host/AsciiControl.h"
+#include "host/HexEscape.h"
 
 class Shown;
 class FirstError;
@@ -162,10 +163,7 @@ private:
     static const signed char c_delete = static_cast<signed char>(ascii::c_delete);
     static const signed char c_backslash = '\\';
 
-    static bool ShowsAsItIs(unsigned char c)
-    {
-        return c >= ascii::c_firstPrintable && c < ascii::c_delete && c != c_backslash;
-    }
+    static bool ShowsAsItIs(unsigned char c) { return hexescape::ShowsAsItIs(c); }
     // Whether one of the block of bytes at `at` does not show as it is.
     static bool HasShownByte(const char* at)
     {

@@ -1,40 +1,26 @@
 #include "contexts/OnDemandContext.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "appmgr/ClientApplicationList.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
+#include "context/ContextNumbers.h"
 #include "context/OperationFailures.h"
+#include "contexts/OnDemandSteps.h"
 #include "event/EvEvent.h"
 #include "scheduler/SchedularInterfaceNet.h"
 
 namespace {
 
 const char* const c_unit = "OnDemandContext";
-const char c_scriptSeparator = '+';
 
 const size_t c_optionBufferSize = 1024;
 const char* const c_streamsWhenUnread = "1";
-
-// The decimal number a text begins with (blanks and a sign allowed), like
-// atoi; 0 when there is none or it is beyond an int.
-int LeadingNumber(const char* text)
-{
-    errno = 0;
-    const long value = std::strtol(text, nullptr, 10);
-    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        return 0;
-    return static_cast<int>(value);
-}
 
 }  // namespace
 
@@ -66,25 +52,14 @@ TAVError OnDemandContext::GetODInstanceList()
 {
     const OperationFailures op("OnDemandContext::GetODInstanceList", "TAVError OnDemandContext::GetODInstanceList()",
                                nullptr, c_unit);
-    SchedularInterfaceNet scheduler;
-    if (scheduler.getBackupFilesList(m_contentList, GetJobId()) != 0)
-        return op.Failure(ORA_MAKE_STRING("Getting On-Demand instance list from Varnhub failed"));
+    if (const Shown failure = ondemand::ReadContentList(GetJobId(), m_contentList); !failure.empty())
+        return op.Failure(failure);
     return TAVError::Success();
 }
 
 TAVError OnDemandContext::GetScriptsForODInstances()
 {
-    for (const std::string& line : m_contentList) {
-        const size_t separator = line.find(c_scriptSeparator);
-        if (separator == std::string::npos) {
-            ORA_DEBUG(Ev(), "OnDemandContext::GetScriptsForODInstances",
-                      "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
-                      "for script",
-                      line);
-            continue;
-        }
-        m_instanceScripts.push_back(InstScript{line.substr(0, separator), line.substr(separator + 1)});
-    }
+    ondemand::ReadScripts(Ev(), "OnDemandContext::GetScriptsForODInstances", m_contentList, false, m_instanceScripts);
     return TAVError::Success();
 }
 
@@ -96,12 +71,9 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
 
     std::vector<int64_t> ids;
     std::vector<std::string> names;
-    ClientApplicationList applications;
-    if (applications.getInstanceList(ids, names, GetFendralId(), GetClientId(), GetAppType(), nullptr, 1) != 0)
-        return op.Failure(ORA_MAKE_STRING("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
-                                          "appType=%d",
-                                          static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
-                                          static_cast<int>(GetAppType())));
+    if (const Shown failure = ondemand::ReadClientInstances(GetFendralId(), GetClientId(), GetAppType(), ids, names);
+        !failure.empty())
+        return op.Failure(failure);
 
     AllocateOracleProp();
     // The properties the context keeps: those of the first entry that loaded
@@ -162,7 +134,7 @@ TAVError OnDemandContext::GetODStreamNum(int& streams)
         if (scheduler.GetTaskOptionString(GetJobId(), option, buffer, sizeof(buffer)) != 0)
             std::strncpy(buffer, c_streamsWhenUnread, sizeof(buffer) - 1);
     }
-    streams = LeadingNumber(buffer);
+    streams = ctxnum::AtoI(buffer);
     return TAVError::Success();
 }
 

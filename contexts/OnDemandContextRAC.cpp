@@ -4,7 +4,6 @@
 #include <new>
 #include <string>
 
-#include "appmgr/ClientApplicationList.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
@@ -13,15 +12,13 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/OperationFailures.h"
+#include "contexts/OnDemandSteps.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
-#include "scheduler/SchedularInterfaceNet.h"
 
 namespace {
 
 const char* const c_unit = "OnDemandContextRAC";
-const char c_scriptSeparator = '+';
-const char c_scriptLoginSeparator = '@';
 using namespace taskopt::backup;
 const int32_t c_msgNoBackupTask = 0x48000015;
 const int32_t c_discoveryPriority = 1;
@@ -90,30 +87,15 @@ TAVError OnDemandContextRAC::GetODInstanceList()
 {
     const OperationFailures op("OnDemandContextRAC::GetODInstanceList",
                                "TAVError OnDemandContextRAC::GetODInstanceList()", nullptr, c_unit);
-    SchedularInterfaceNet scheduler;
-    if (scheduler.getBackupFilesList(m_contentList, GetJobId()) != 0)
-        return op.Failure(ORA_MAKE_STRING("Getting On-Demand instance list from Varnhub failed"));
+    if (const Shown failure = ondemand::ReadContentList(GetJobId(), m_contentList); !failure.empty())
+        return op.Failure(failure);
     return TAVError::Success();
 }
 
 TAVError OnDemandContextRAC::GetScriptsForODInstances()
 {
-    for (const std::string& line : m_contentList) {
-        const size_t separator = line.find(c_scriptSeparator);
-        if (separator == std::string::npos) {
-            ORA_DEBUG(Ev(), "OnDemandContextRAC::GetScriptsForODInstances",
-                      "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
-                      "for script",
-                      line);
-            continue;
-        }
-        std::string script = line.substr(separator + 1);
-        // A RAC script may start with the login it runs as; the login is not kept.
-        const size_t login = script.find(c_scriptLoginSeparator);
-        if (login != std::string::npos)
-            script.erase(0, login + 1);
-        m_instanceScripts.push_back(InstScript{line.substr(0, separator), script});
-    }
+    // A RAC script may start with the login it runs as; the login is not kept.
+    ondemand::ReadScripts(Ev(), "OnDemandContextRAC::GetScriptsForODInstances", m_contentList, true, m_instanceScripts);
     return TAVError::Success();
 }
 
@@ -137,12 +119,9 @@ TAVError OnDemandContextRAC::LoadInstance()
 
     std::vector<int64_t> ids;
     std::vector<std::string> names;
-    ClientApplicationList applications;
-    if (applications.getInstanceList(ids, names, GetFendralId(), GetClientId(), GetAppType(), nullptr, 1) != 0)
-        return op.Failure(ORA_MAKE_STRING("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
-                                          "appType=%d",
-                                          static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
-                                          static_cast<int>(GetAppType())));
+    if (const Shown failure = ondemand::ReadClientInstances(GetFendralId(), GetClientId(), GetAppType(), ids, names);
+        !failure.empty())
+        return op.Failure(failure);
 
     AllocateOracleProp();
     for (const InstScript& wanted : m_instanceScripts) {

@@ -1,11 +1,12 @@
 #include "host/UserEnvironment.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <mutex>
 #include <set>
+
+#include "host/ProcessWideMutex.h"
 
 namespace {
 
@@ -21,20 +22,15 @@ const char* const c_keptNames[] = {"ORACLE_HOME", "ORACLE_BASE", "ORACLE_SID", "
                                    "TNS_ADMIN",   "SQLPATH",     "LANG",       "TZ"};
 const char* const c_keptPrefixes[] = {"NLS_", "LC_"};
 
-std::mutex g_keptLock;
+ProcessWideMutex g_keptLock;
 std::set<std::string>& KeptByName()
 {
     static std::set<std::string> names;
     return names;
 }
 
-// A child forked while another thread reads or changes the kept names finds
-// the lock free: the fork takes it, and parent and child each give it back.
-// The names are made, and the rule registered, while the library loads,
-// before any thread can fork.
-[[maybe_unused]] const int g_keptForkRule =
-    (KeptByName(),
-     ::pthread_atfork([] { g_keptLock.lock(); }, [] { g_keptLock.unlock(); }, [] { g_keptLock.unlock(); }));
+// The names are made while the library loads, before any thread can fork.
+[[maybe_unused]] const bool g_keptMadeAtLoad = (KeptByName(), true);
 
 bool StartsWith(const std::string& name, const char* prefix)
 {
@@ -56,13 +52,13 @@ std::string VariableName(const char* entry) { return std::string(entry, std::str
 
 void UserEnvironment::Keep(const std::string& name)
 {
-    const std::lock_guard<std::mutex> lock(g_keptLock);
+    const std::lock_guard<ProcessWideMutex> lock(g_keptLock);
     KeptByName().insert(name);
 }
 
 void UserEnvironment::ForgetKept()
 {
-    const std::lock_guard<std::mutex> lock(g_keptLock);
+    const std::lock_guard<ProcessWideMutex> lock(g_keptLock);
     KeptByName().clear();
 }
 
@@ -76,7 +72,7 @@ bool UserEnvironment::Kept(const std::string& name)
     for (const char* prefix : c_keptPrefixes)
         if (StartsWith(name, prefix))
             return true;
-    const std::lock_guard<std::mutex> lock(g_keptLock);
+    const std::lock_guard<ProcessWideMutex> lock(g_keptLock);
     return KeptByName().count(name) != 0;
 }
 

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "host/FileDescriptor.h"
+
 // Ends a wait of another thread at once: a counter the kernel keeps (an
 // eventfd), so a raise before the wait is not lost. Any thread may raise it;
 // one thread waits.
 class WakeSignal {
 public:
     WakeSignal();
-    ~WakeSignal();
     WakeSignal(const WakeSignal&) = delete;
     WakeSignal& operator=(const WakeSignal&) = delete;
 
@@ -28,5 +29,5 @@ public:
     Outcome WaitOrFind(int64_t timeoutMs, int64_t lookEveryMs, const std::function<bool()>& find);
 
 private:
-    int m_fd;
+    FileDescriptor m_fd;
 };

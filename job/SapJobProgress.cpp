@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "host/FileDescriptor.h"
 #include "host/FlockFile.h"
 #include "host/HostFolders.h"
+#include "host/ProcessWideMutex.h"
 #include "host/files/OwnerOnlyFile.h"
 #include "jobmgr/KYRstJobClient.h"
 #include "util/KyTime.h"
@@ -54,14 +54,8 @@ const char* const c_refusedShare = "[%lld] [%s] holds no share of 0 to 100; it c
 
 // Held only to look at or swap the tracker, never while one is made or
 // destroyed: a tracker reads its files as it is made.
-std::mutex g_instanceMutex;
+ProcessWideMutex g_instanceMutex;
 std::unique_ptr<SapJobProgress> g_instance;
-
-// A child forked while another thread holds the lock gets it free at its
-// first use: the fork takes it, and parent and child each give it back.
-// Registered while the library loads, before any thread can fork.
-[[maybe_unused]] const int g_instanceForkRule = ::pthread_atfork(
-    [] { g_instanceMutex.lock(); }, [] { g_instanceMutex.unlock(); }, [] { g_instanceMutex.unlock(); });
 
 bool KnownInterface(const std::string& name)
 {
@@ -181,7 +175,7 @@ SapJobProgress* SapJobProgress::GetInstance(const bool& restore, const bool& job
                                             const int64_t& logCount, EvEvent* event, KYJobClient* jobClient)
 {
     {
-        const std::lock_guard<std::mutex> lock(g_instanceMutex);
+        const std::lock_guard<ProcessWideMutex> lock(g_instanceMutex);
         if (g_instance)
             return g_instance.get();
     }
@@ -191,7 +185,7 @@ SapJobProgress* SapJobProgress::GetInstance(const bool& restore, const bool& job
     std::unique_ptr<SapJobProgress> made(new SapJobProgress(restore, jobManagerRun, directory, jobId, brInterface,
                                                             dataCount, controlCount, configCount, logCount, event,
                                                             jobClient));
-    const std::lock_guard<std::mutex> lock(g_instanceMutex);
+    const std::lock_guard<ProcessWideMutex> lock(g_instanceMutex);
     if (!g_instance)
         g_instance = std::move(made);
     return g_instance.get();
@@ -201,7 +195,7 @@ void SapJobProgress::ResetInstance()
 {
     std::unique_ptr<SapJobProgress> forgotten;
     {
-        const std::lock_guard<std::mutex> lock(g_instanceMutex);
+        const std::lock_guard<ProcessWideMutex> lock(g_instanceMutex);
         forgotten = std::move(g_instance);
     }
     sapJobProgressDebug = false;

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/HexEscape.h"
+
 namespace {
 
 // A temporary file's name where the caller names none; the dot keeps it out
@@ -16,7 +18,6 @@ const char* const c_tempStem = ".tmp";
 const size_t c_tempRandomBytes = 8;
 // The names tried before giving up: only a name somebody took is passed over.
 const int c_tempAttempts = 8;
-const char c_hexDigits[] = "0123456789abcdef";
 
 bool SystemRandom(unsigned char* bytes, size_t count)
 {
@@ -41,10 +42,8 @@ bool WholeFileWrite::NextTempName(const std::string& stem, std::string& name)
         return false;
     }
     name = (stem.empty() ? c_tempStem : stem) + ".";
-    for (const unsigned char b : random) {
-        name += c_hexDigits[b >> 4];
-        name += c_hexDigits[b & 0xF];
-    }
+    for (const unsigned char b : random)
+        hexescape::AppendHex(name, b, hexescape::c_lower);
     return true;
 }
 

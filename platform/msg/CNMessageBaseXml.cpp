@@ -38,6 +38,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "host/HexEscape.h"
 #include "msg/standin/CNMessageBaseImpl.h"
 
 using namespace xercesc;
@@ -127,14 +128,10 @@ bool XmlSafe(const std::string& text)
 
 std::string ToHex(const std::string& text)
 {
-    static const char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() * 2);
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        out += hex[u >> 4];
-        out += hex[u & 0xF];
-    }
+    for (const char c : text)
+        hexescape::AppendHex(out, static_cast<unsigned char>(c), hexescape::c_lower);
     return out;
 }
 
@@ -145,21 +142,11 @@ bool FromHex(const std::string& hex, std::string& text)
     std::string out;
     out.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int value = 0;
-        for (int k = 0; k < 2; ++k) {
-            const char c = hex[i + k];
-            int d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
-                return false;
-            value = value * 16 + d;
-        }
-        out += static_cast<char>(value);
+        const int high = hexescape::DigitValue(hex[i]);
+        const int low = hexescape::DigitValue(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high << hexescape::c_nibbleBits | low);
     }
     text.swap(out);
     return true;

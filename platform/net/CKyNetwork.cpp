@@ -21,6 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "host/FileDescriptor.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/KysOraMessages.h"
 #include "net/OraControlAgentCreateJob_t.h"
@@ -210,36 +211,27 @@ class ServiceWatch {
 public:
     explicit ServiceWatch(const std::string& dir) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        if (m_fd >= 0 && ::inotify_add_watch(m_fd, dir.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
+        if (m_fd.IsOpen() && ::inotify_add_watch(m_fd.Get(), dir.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+            m_fd.Reset();
     }
-    ~ServiceWatch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ServiceWatch(const ServiceWatch&) = delete;
-    ServiceWatch& operator=(const ServiceWatch&) = delete;
 
     // Waits until the directory gained an entry or timeoutMs passed. Without a
     // watch (the user's watches used up) it looks again after a short pause.
     void Wait(int64_t timeoutMs)
     {
-        if (m_fd < 0) {
+        if (!m_fd.IsOpen()) {
             KyMilliSleep(static_cast<uint32_t>(std::min<int64_t>(timeoutMs, c_servicePollMs)));
             return;
         }
-        if (WaitFd(m_fd, POLLIN, timeoutMs) <= 0)
+        if (WaitFd(m_fd.Get(), POLLIN, timeoutMs) <= 0)
             return;
         char events[4096];
-        while (::read(m_fd, events, sizeof(events)) > 0) {
+        while (::read(m_fd.Get(), events, sizeof(events)) > 0) {
         }
     }
 
 private:
-    int m_fd;
+    FileDescriptor m_fd;
 };
 
 }  // namespace

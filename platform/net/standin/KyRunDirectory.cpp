@@ -1,5 +1,6 @@
 #include "net/standin/KyRunDirectory.h"
 
+#include "host/HexEscape.h"
 #include "util/standin/StandinSettings.h"
 
 namespace kynet {
@@ -10,18 +11,11 @@ const char* const c_defaultRunLeaf = "kynet";
 
 std::string SafeFileName(const std::string& service)
 {
-    static const char* hex = "0123456789abcdef";
     std::string out = "svc-";
-    for (unsigned char c : service) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-            c == '.')
-            out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
+    hexescape::AppendEscaped(out, service, "%", hexescape::c_lower, [](unsigned char c) {
+        return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                 c == '.');
+    });
     return out;
 }
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "host/FileDescriptor.h"
+#include "host/ProcessWideMutex.h"
 #include "host/files/PathWalk.h"
 #include "util/standin/StandinSettings.h"
 
@@ -54,7 +54,7 @@ public:
     // The folder held for `root`; asking for another root lets the held one go.
     OwnedFolder Held(const std::string& root)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ProcessWideMutex> lock(m_mutex);
         if (m_root != root) {
             m_folder.reset();
             m_root.clear();
@@ -64,14 +64,14 @@ public:
 
     void Hold(const std::string& root, const OwnedFolder& folder)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ProcessWideMutex> lock(m_mutex);
         m_root = root;
         m_folder = folder;
     }
 
     void LetGo(const OwnedFolder& folder)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ProcessWideMutex> lock(m_mutex);
         if (m_folder == folder) {
             m_folder.reset();
             m_root.clear();
@@ -79,13 +79,9 @@ public:
     }
 
 private:
-    Holder()
-    {
-        // A child forked while another thread held the lock would never get it.
-        ::pthread_atfork([] { Get().m_mutex.lock(); }, [] { Get().m_mutex.unlock(); }, [] { Get().m_mutex.unlock(); });
-    }
+    Holder() = default;
 
-    std::mutex m_mutex;
+    ProcessWideMutex m_mutex;
     std::string m_root;
     OwnedFolder m_folder;
 };

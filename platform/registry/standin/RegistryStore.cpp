@@ -8,13 +8,14 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
 
 #include "host/FileDescriptor.h"
+#include "host/HexEscape.h"
+#include "host/ProcessWideMutex.h"
 #include "host/files/PathWalk.h"
 #include "host/files/WholeFileWrite.h"
 #include "info/KyPaths.h"
@@ -31,6 +32,8 @@ const char* const c_lockName = ".lock";
 const mode_t c_fileMode = 0600;
 // Sections a process keeps parsed; each holds one descriptor.
 const size_t c_maxCachedSections = 32;
+// What starts an escaped byte, in a section file and in a file name.
+const char* const c_escapeMark = "%";
 
 typedef std::map<std::string, std::string> Values;
 typedef std::shared_ptr<const Values> SharedValues;
@@ -42,28 +45,8 @@ bool NeedsEscape(char c, bool inName)
 
 void AppendEscaped(std::string& out, const std::string& text, bool inName)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    for (const char c : text) {
-        if (NeedsEscape(c, inName)) {
-            const unsigned char u = static_cast<unsigned char>(c);
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    hexescape::AppendEscaped(out, text, c_escapeMark, hexescape::c_upper,
+                             [inName](unsigned char c) { return NeedsEscape(static_cast<char>(c), inName); });
 }
 
 std::string Unescape(const char* text, size_t size)
@@ -71,8 +54,9 @@ std::string Unescape(const char* text, size_t size)
     std::string out;
     out.reserve(size);
     for (size_t i = 0; i < size; ++i) {
-        if (text[i] == '%' && i + 2 < size && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+        if (text[i] == '%' && i + 2 < size && hexescape::DigitValue(text[i + 1]) >= 0 &&
+            hexescape::DigitValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexescape::DigitValue(text[i + 1]) * 16 + hexescape::DigitValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
@@ -85,20 +69,13 @@ std::string Unescape(const char* text, size_t size)
 // written as %XX, so no name can climb out of the root or name a hidden file.
 std::string FileComponent(const std::string& name)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (const char c : name) {
-        const unsigned char u = static_cast<unsigned char>(c);
+    hexescape::AppendEscaped(out, name, c_escapeMark, hexescape::c_upper, [first = true](unsigned char c) mutable {
         const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == '-' || (c == '.' && !out.empty());
-        if (safe) {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
-        }
-    }
+                          c == '-' || (c == '.' && !first);
+        first = false;
+        return !safe;
+    });
     return out;
 }
 
@@ -112,34 +89,6 @@ std::string ViewDir(const std::string& root, const RegistryView& view)
     return dir;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 // The folder of `view` below the held root, open for calls relative to it:
 // the root itself, or its subfolders (made owner-only for `make`,
 // PathWalk::MakeAt), never reached through a link. `owned` keeps a subfolder
@@ -147,7 +96,7 @@ private:
 // way are then taken back. A view's folder that another process made and
 // took back, refused further on, while this one held it is walked to again
 // from the root, as PathWalk::Make walks again.
-int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
+int ViewFolder(int rootFd, const RegistryView& view, bool make, FileDescriptor& owned)
 {
     const std::string instance = view.instance && *view.instance ? FileComponent(view.instance) : std::string();
     const char* parts[3] = {nullptr, nullptr, nullptr};
@@ -192,7 +141,7 @@ int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
         }
         if (i == count && !removed) {
             if (count > 0)
-                owned.reset(way[count - 1].Release());
+                owned = std::move(way[count - 1]);
             return fd;
         }
         if (!removed || walks == PathWalk::c_makeWalks)
@@ -295,7 +244,7 @@ public:
 
     SharedValues Find(const std::string& path, const FileIdentity& id)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ProcessWideMutex> lock(m_mutex);
         const auto it = m_sections.find(path);
         if (it == m_sections.end())
             return SharedValues();
@@ -310,7 +259,7 @@ public:
     // Takes ownership of `fd`.
     void Keep(const std::string& path, int fd, const FileIdentity& id, const SharedValues& values)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ProcessWideMutex> lock(m_mutex);
         const auto it = m_sections.find(path);
         if (it != m_sections.end())
             Drop(it);
@@ -330,18 +279,14 @@ public:
 
     void Forget(const std::string& path)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ProcessWideMutex> lock(m_mutex);
         const auto it = m_sections.find(path);
         if (it != m_sections.end())
             Drop(it);
     }
 
 private:
-    SectionCache()
-    {
-        // A child forked while another thread held the lock would never get it.
-        ::pthread_atfork([] { Get().m_mutex.lock(); }, [] { Get().m_mutex.unlock(); }, [] { Get().m_mutex.unlock(); });
-    }
+    SectionCache() = default;
 
     void Drop(std::unordered_map<std::string, CachedSection>::iterator it)
     {
@@ -353,7 +298,7 @@ private:
         m_sections.erase(it);
     }
 
-    std::mutex m_mutex;
+    ProcessWideMutex m_mutex;
     std::unordered_map<std::string, CachedSection> m_sections;
     uint64_t m_clock = 0;
 };
@@ -501,7 +446,7 @@ bool ReadValues(const std::string& section, const RegistryView& view, SharedValu
     if (!Place(section, view, place) ||
         RegistryRootHold::Open(place.root, false, root) != RegistryRootHold::Outcome::Held)
         return false;
-    Fd owned(-1);
+    FileDescriptor owned;
     const int dir = ViewFolder(root->Fd(), view, false, owned);
     return dir >= 0 && Load(dir, place.leaf, place.path, values, false);
 }
@@ -528,7 +473,7 @@ bool Modify(const std::string& section, const RegistryView& view, const std::str
     if (!Place(section, view, place) ||
         RegistryRootHold::Open(place.root, true, root) != RegistryRootHold::Outcome::Held)
         return false;
-    Fd owned(-1);
+    FileDescriptor owned;
     const int dir = ViewFolder(root->Fd(), view, true, owned);
     if (dir < 0) {
         why = ErrorAt(place.dir, errno);
@@ -582,7 +527,7 @@ bool SectionMissing(const std::string& section, const RegistryView& view)
     const RegistryRootHold::Outcome outcome = RegistryRootHold::Open(place.root, false, root);
     if (outcome != RegistryRootHold::Outcome::Held)
         return outcome == RegistryRootHold::Outcome::Missing;
-    Fd owned(-1);
+    FileDescriptor owned;
     const int dir = ViewFolder(root->Fd(), view, false, owned);
     struct stat st;
     if (dir < 0)

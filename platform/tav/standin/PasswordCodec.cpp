@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/HexEscape.h"
 #include "info/standin/PlatformSettings.h"
 #include "registry/standin/RegistryStore.h"
 
@@ -18,17 +19,6 @@ unsigned char KeyByte(const std::string& key, size_t i)
     return static_cast<unsigned char>(key[i % key.size()]) ^ static_cast<unsigned char>((i * 131 + 17) & 0xff);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 bool PasswordCodec::Decipher(const std::string& stored, std::string& plain)
@@ -41,8 +31,8 @@ bool PasswordCodec::Decipher(const std::string& stored, std::string& plain)
             (stored.size() - prefix) % 2 != 0 || !ReadKey(key))
             return false;
         for (size_t i = 0; prefix + 2 * i < stored.size(); ++i) {
-            const int high = HexValue(stored[prefix + 2 * i]);
-            const int low = HexValue(stored[prefix + 2 * i + 1]);
+            const int high = hexescape::DigitValue(stored[prefix + 2 * i]);
+            const int low = hexescape::DigitValue(stored[prefix + 2 * i + 1]);
             const char c = high < 0 || low < 0 ? '\0' : static_cast<char>((high << 4 | low) ^ KeyByte(key, i));
             if (c == '\0') {
                 std::fill(out.begin(), out.end(), '\0');
@@ -61,13 +51,9 @@ std::string PasswordCodec::Encipher(const std::string& plain)
     std::string key;
     if (!ReadKey(key) || plain.empty())
         return std::string();
-    static const char digits[] = "0123456789abcdef";
     std::string out = c_storedPrefix;
-    for (size_t i = 0; i < plain.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(plain[i]) ^ KeyByte(key, i);
-        out += digits[c >> 4];
-        out += digits[c & 0xf];
-    }
+    for (size_t i = 0; i < plain.size(); ++i)
+        hexescape::AppendHex(out, static_cast<unsigned char>(plain[i]) ^ KeyByte(key, i), hexescape::c_lower);
     return out;
 }
 

@@ -1,6 +1,5 @@
 #include "util/standin/StandinSettings.h"
 
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,8 @@
 
 #include "host/AsciiControl.h"
 #include "host/FileDescriptor.h"
+#include "host/HexEscape.h"
+#include "host/ProcessWideMutex.h"
 #include "host/files/OwnerOnlyFile.h"
 #include "sim/Simulation.h"
 
@@ -24,12 +25,10 @@ const char* const c_tag = "StandinSettings";
 const char* const c_echoOn = "1";
 const char* const c_echoOff = "0";
 const char* const c_rootDefaults = "/run/";
-const unsigned char c_firstPrintable = 0x20;
-const unsigned char c_delete = 0x7F;
 
 // The problems told since the simulation was last reset.
 struct Told {
-    std::mutex mutex;
+    ProcessWideMutex mutex;
     std::set<std::string> texts;
 };
 
@@ -37,11 +36,8 @@ Told& TheTold()
 {
     static Told* told = [] {
         Told* made = new Told();  // never destroyed: stand-ins may tell during exit
-        // A child forked while another thread tells would never get the lock.
-        ::pthread_atfork([] { TheTold().mutex.lock(); }, [] { TheTold().mutex.unlock(); },
-                         [] { TheTold().mutex.unlock(); });
         sim::Simulation::Get().RegisterReset([made] {
-            std::lock_guard<std::mutex> lock(made->mutex);
+            std::lock_guard<ProcessWideMutex> lock(made->mutex);
             made->texts.clear();
         });
         return made;
@@ -137,7 +133,7 @@ void StandinSettings::Tell(const std::string& problem)
 {
     Told& told = TheTold();
     {
-        std::lock_guard<std::mutex> lock(told.mutex);
+        std::lock_guard<ProcessWideMutex> lock(told.mutex);
         if (!told.texts.insert(problem).second)
             return;
     }
@@ -153,18 +149,8 @@ std::string StandinSettings::Named(const char* setting)
 
 std::string StandinSettings::Shown(const std::string& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < c_firstPrintable || u >= c_delete || c == '\\') {
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
+    hexescape::AppendShown(out, text.data(), text.size());
     return out;
 }
 

@@ -73,6 +73,23 @@ TEST_F(CNMessageBaseTest, EveryFieldKindSurvivesTheRoundTrip)
     }
 }
 
+// A peer reads a text that XML cannot carry as lower-case hex, two digits a
+// byte, and takes either case back.
+TEST_F(CNMessageBaseTest, TextXmlCannotCarryTravelsAsLowerCaseHex)
+{
+    CNMessageBase msg(22, 707);
+    msg.setstring(1, 1, "a\x01\xfe\x7f");
+    std::string xml;
+    ASSERT_EQ(msg.serialize(xml, false), 0);
+    EXPECT_NE(xml.find("<string field=\"1\" tag=\"1\" enc=\"hex\">6101fe7f</string>"), std::string::npos) << xml;
+
+    CNMessageBase upper(22, 707);
+    ASSERT_EQ(upper.unserialize("<message class=\"22\" number=\"707\"><string field=\"1\" tag=\"1\" "
+                                "enc=\"hex\">6101FE7f</string></message>"),
+              0);
+    EXPECT_EQ(upper.getstring(1, 1), "a\x01\xfe\x7f");
+}
+
 TEST_F(CNMessageBaseTest, FileRoundTripThroughCXqFile)
 {
     const std::string path = TempDir() + "/OSCLogBackup.xml";

@@ -170,6 +170,23 @@ TEST_F(RegistryTest, AnyTextSurvivesTheFile)
     EXPECT_EQ(read, "x");
 }
 
+// What the registry writes is read by every process that shares the root,
+// older ones too: a section's and an instance's file names and a section
+// file's escapes stand byte for byte ("%" and two upper-case hex digits).
+TEST_F(RegistryTest, StoredNamesAndValuesKeepTheirEscapes)
+{
+    RegistryView instance;
+    instance.instance = ".In st";
+    EXPECT_EQ(RegistryStore::SectionPath(".Odd name%\xc3", instance),
+              RegistryRoot() + "/.instance/%2EIn%20st/%2EOdd%20name%25%C3");
+    EXPECT_EQ(RegistryStore::SectionPath("a.b-c_d"), RegistryRoot() + "/a.b-c_d");
+
+    ASSERT_TRUE(SetRegString("~Escapes", "n=a%\n", "v=%\r\n\t\xff"));
+    std::ifstream in(RegistryStore::SectionPath("Escapes"));
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, "n%3Da%25%0A=v=%25%0D%0A\t\xff\n");
+}
+
 TEST_F(RegistryTest, IntegersParseStrictly)
 {
     struct Case {
