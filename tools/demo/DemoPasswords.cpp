@@ -16,9 +16,6 @@ namespace demoagent {
 
 namespace {
 
-// The value that holds the key, in the section of the platform's settings.
-const char* const c_keyName = "sPasswordKey";
-
 std::string Described(const ClearPassword& p)
 {
     if (p.ofInstance)

@@ -208,6 +208,20 @@ TEST_F(DemoPasswordsTest, ARefusalOfASecretSectionNamesItsLineOnly)
          "2: [localconfig] this line's key: unknown key", 1},
         {"the mistyped key twice", "[localconfig]\n" + secret + " = 1\n" + secret + " = 2\n",
          "3: [localconfig] this line's key: given twice (first at " + file + ":2)", 1},
+        // A "-" typed for "=": the name is well formed, and ends in the key.
+        {"the key's line with a dash", "[localconfig]\nBase/sPasswordKey-" + secret + "=\n",
+         "2: [localconfig] this line's key: begins with sPasswordKey", 1},
+        {"the key's line with a dash, given twice",
+         "[localconfig]\nBase/sPasswordKey-" + secret + "=\nBase/sPasswordKey-" + secret + "=\n",
+         "3: [localconfig] this line's key: given twice (first at " + file + ":2)", 1},
+        {"the key's line with a dot and a NUL after it",
+         "[localconfig]\nBase/sPasswordKey." + secret + "=" + std::string(1, '\0') + "\n",
+         "2: [localconfig] this line's key: begins with sPasswordKey", 1},
+        {"the key's line with a dash in two sections",
+         "[localconfig]\nBase/sPasswordKey-" + secret + "=\n[localconfig]\n~Base/sPasswordKey-" + secret + "=\n",
+         "2: [localconfig] this line's key: begins with sPasswordKey", 2},
+        {"the key as the section's value", "[localconfig]\n~/" + secret + "=\n",
+         "2: [localconfig] this line's key: names no section", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -215,7 +215,7 @@ refused "an unknown option" "unknown option --homes" "$demo" "$scenario" backup 
 # A registry value the registry cannot hold is refused as the file loads.
 sed 's/^Base\/sClientName = /~\/sClientName = /' "$scenario" >"$work/nosection.scenario"
 line=$(grep -n '^~/sClientName' "$work/nosection.scenario" | cut -d: -f1)
-refused "a registry value of no section" "$work/nosection.scenario:$line: [localconfig] ~/sClientName: names no section" \
+refused "a registry value of no section" "$work/nosection.scenario:$line: [localconfig] this line's key: names no section" \
   "$demo" "$work/nosection.scenario" backup
 
 # So is a section name longer than the registry can hold.
@@ -374,6 +374,13 @@ refused "a mistyped key line" "$work/mistyped.scenario:$keyline: [localconfig] t
 "$demo" "$work/mistyped.scenario" backup --home "$kept3" 2>&1 >/dev/null | grep -q "$secret" &&
   { echo "a mistyped key line shows the key on stderr"; status=1; }
 grep -rq "$secret" "$kept3/registry" && { echo "a mistyped key line reached the registry"; status=1; }
+# So does a "-" typed for "=", which leaves a well-formed name ending in the key.
+printf '[localconfig]\nBase/sPasswordKey-%s=\n' "$secret" | cat "$scenario" - >"$work/dashed.scenario"
+refused "a key line with a dash" "$work/dashed.scenario:$keyline: [localconfig] this line's key: begins with sPasswordKey" \
+  "$demo" "$work/dashed.scenario" backup --home "$kept3"
+"$demo" "$work/dashed.scenario" backup --home "$kept3" 2>&1 >/dev/null | grep -q "$secret" &&
+  { echo "a key line with a dash shows the key on stderr"; status=1; }
+grep -rq "$secret" "$kept3/registry" && { echo "a key line with a dash reached the registry"; status=1; }
 
 # A valid scenario whose job is not there changes nothing either.
 refused "a job the kept home's scenario does not hold" "has no job named nosuch" "$demo" "$renamed" nosuch --home "$kept"
