@@ -9,8 +9,8 @@
 // [subclient], [task] ...), the local client's configuration ([localconfig]
 // "Section/name = value") and the jobs ([demojob]: name, words, script,
 // files, fileMB, secondsPerFile, status). Everything the run writes goes to a
-// private folder that is removed at the end, or when SIGTERM, SIGINT or
-// SIGHUP stops the run, or with --home to a folder that stays, like a
+// private folder that is removed at the end, or when a signal that ends a
+// process (SIGTERM, SIGINT, SIGQUIT ...) stops the run, or with --home to a folder that stays, like a
 // client's installation from one job to the next, where the job's debug
 // lines are appended to demo.log, each with its time, after a line that
 // names the job and the process. The exit code is 0 when every step of the

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "tools/demo/DemoJobProcess.h"
 
 namespace {
 
@@ -57,13 +59,16 @@ protected:
             // blocked at the start stays so in the demo.
             sigset_t stops;
             sigemptyset(&stops);
-            for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+            for (const int stop : demoagent::DemoJobProcess::StopSignals()) {
                 ::signal(stop, SIG_DFL);
                 sigaddset(&stops, stop);
             }
             ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
             if (ignored != 0)
                 ::signal(ignored, SIG_IGN);
+            // A signal that dumps a core by default leaves none here.
+            const struct rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             ::fcntl(out.Fd(), F_SETPIPE_SZ, c_stoppedPipeBytes);
             if (::dup2(out.Fd(), STDOUT_FILENO) < 0 || ::dup2(out.Fd(), STDERR_FILENO) < 0)
                 return 126;
@@ -144,6 +149,45 @@ TEST_F(DemoJobProcessTest, AStoppedRunRemovesItsPrivateFolder)
         } else {
             EXPECT_TRUE(result.Succeeded()) << result.output.substr(0, 2000);
             EXPECT_TRUE(ended);
+        }
+        EXPECT_EQ(Left(), std::vector<std::string>());
+    }
+}
+
+// Every signal whose default action ends a process stops a run as SIGTERM
+// does: the private folder goes and the demo ends by that signal, one that
+// dumps a core (SIGQUIT, Ctrl-\) and a real-time one too; one the demo was
+// started ignoring stays ignored, and the job ends as it would have.
+TEST_F(DemoJobProcessTest, EverySignalThatEndsAProcessLeavesNothing)
+{
+    struct Case {
+        int signal;
+        bool ignored;
+    };
+    std::vector<Case> cases;
+    for (const int signal :
+         {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,  SIGABRT,      SIGBUS,       SIGFPE,  SIGUSR1,
+          SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,  SIGSTKFLT,    SIGXCPU,      SIGXFSZ, SIGVTALRM,
+          SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN, SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX})
+        cases.push_back({signal, false});
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN})
+        cases.push_back({signal, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("signal " + std::to_string(c.signal) + " (" + strsignal(c.signal) + ")" +
+                     (c.ignored ? ", ignored" : ""));
+        ChildProcess& demo = *StartDemo(c.ignored ? c.signal : 0);
+        ASSERT_TRUE(demo.WaitFor("start-up (Initialize1): ok"));
+        EXPECT_EQ(Left().size(), 1u);
+        demo.Kill(c.signal);
+        if (!c.ignored)
+            WaitUntil([this] { return Left().empty(); }, c_testWaitLimit, "the private folder removed");
+        const ChildResult result = demo.Wait();
+        EXPECT_FALSE(result.timedOut);
+        if (c.ignored) {
+            EXPECT_TRUE(result.Succeeded()) << result.output.substr(0, 2000);
+        } else {
+            EXPECT_FALSE(result.exited) << result.exitCode;
+            EXPECT_EQ(result.signal, c.signal);
         }
         EXPECT_EQ(Left(), std::vector<std::string>());
     }
