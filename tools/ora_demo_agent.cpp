@@ -653,7 +653,8 @@ int main(int argc, char** argv)
     const std::string& scenario = options.positional[0];
     const std::string& name = options.positional[1];
     g_scenarioFile = scenario;
-    const std::vector<std::string> loadErrors = sim::Simulation::Get().LoadScenarioErrors(scenario);
+    mode_t scenarioMode = 0;
+    const std::vector<std::string> loadErrors = sim::Simulation::Get().LoadScenarioErrors(scenario, &scenarioMode);
     if (!loadErrors.empty())
         return Refuse(program.c_str(), ShownLines(loadErrors));
     if (sim::ScenarioJobs::Count() == 0)
@@ -662,6 +663,11 @@ int main(int argc, char** argv)
     if (!scenarioJob)
         return Refuse(program.c_str(),
                       "scenario " + ShownText::Of(scenario).str() + " has no job named " + ShownText::Of(name).str());
+    // As a tool that reads a private key warns of one others may read.
+    const std::string readable =
+        demoagent::ReadableSecretWarning(ShownText::Of(scenario).str(), scenarioMode, passwords, local);
+    if (!readable.empty())
+        std::cerr << ShownText::Of(program).str() << ": " << readable << "\n";
     const std::vector<std::string> unstorable = demoagent::CheckClearPasswords(scenario, passwords, local);
     if (!unstorable.empty())
         return Refuse(program.c_str(), ShownLines(unstorable));

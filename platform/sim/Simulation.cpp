@@ -577,8 +577,10 @@ std::vector<std::string> Simulation::LoadText(const std::string& text, const std
 
 std::string Simulation::LoadScenario(const std::string& path) { return Joined(LoadScenarioErrors(path)); }
 
-std::vector<std::string> Simulation::LoadScenarioErrors(const std::string& path)
+std::vector<std::string> Simulation::LoadScenarioErrors(const std::string& path, mode_t* mode)
 {
+    if (mode)
+        *mode = 0;
     // Opened without waiting for a writer, so that a FIFO is refused, not waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -607,6 +609,8 @@ std::vector<std::string> Simulation::LoadScenarioErrors(const std::string& path)
             text.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);
+    if (mode && problem.empty())
+        *mode = st.st_mode;
     return problem.empty() ? LoadText(text, path) : std::vector<std::string>{problem};
 }
 

@@ -566,6 +566,15 @@ sed -e 's/^Base\/sClientName = demo-client$/&\nBase\/sPasswordKey = demo-cipher-
 printf '[taskoption]\njob = 1002\noption = restore.catalogUser\nvalue = rcat\n\n[taskoption]\njob = 1002\noption = restore.catalogService\nvalue = RCATDB\n\n' >>"$catalog"
 printf '[clearpassword]\njob = 1002\noption = restore.catalogPassword\npassword = %s\n' "$secret" >>"$catalog"
 mkdir -m 700 "$work/secret-home"
+# A scenario that holds a secret and that others may read is warned of, and
+# runs; an owner-only one runs without a word.
+chmod 644 "$catalog"
+warned=$("$demo" "$catalog" restore --home "$work/secret-home" 2>&1 >/dev/null)
+grep -qF "ora_demo_agent: warning: $catalog holds a secret ([clearpassword] and [localconfig] Base/sPasswordKey), and other users may read it (mode 0644): keep it owner-only (chmod 600)" <<<"$warned" ||
+  { echo "a scenario others may read that holds a secret is not warned of: $warned"; status=1; }
+chmod 600 "$catalog"
+warned=$("$demo" "$catalog" restore --home "$work/secret-home" 2>&1 >/dev/null)
+[ -z "$warned" ] || { echo "an owner-only scenario is warned of: $warned"; status=1; }
 stored=$("$demo" "$catalog" restore --home "$work/secret-home" 2>&1)
 rc=$?
 [ $rc -eq 0 ] || { echo "a restore with a password in the clear exited $rc: $(tail -3 <<<"$stored")"; status=1; }
