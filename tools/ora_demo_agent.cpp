@@ -63,6 +63,7 @@
 #include "tools/demo/DemoLog.h"
 #include "tools/demo/DemoOptions.h"
 #include "tools/demo/DemoPasswords.h"
+#include "tools/demo/DemoReportStream.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 #include "util/standin/StandinSettings.h"
@@ -618,6 +619,9 @@ int Refuse(const char* program, const std::string& what)
 
 int main(int argc, char** argv)
 {
+    // Made first, so that it goes last: the report is judged with the
+    // reason a write of it failed.
+    demoagent::ReportOnStdout report;
     const std::string program = std::filesystem::path(argv[0]).filename().string();
     Options options;
     const std::string wrong = ParseOptions(argc, argv, options);
@@ -706,10 +710,9 @@ int main(int argc, char** argv)
         std::cout << "debug log: " << log.Path() << "\n";
     // The report is what the job tells its user: one that did not reach
     // stdout (a full device) fails the run, whatever the job did.
-    errno = 0;
     std::cout.flush();
-    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
+    if (!std::cout || report.Error() != 0) {
+        const int error = report.Error();
         std::cerr << ShownText::Of(program).str() << ": cannot write the job's report to stdout"
                   << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
         return c_exitJobFailed;

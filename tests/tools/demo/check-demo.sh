@@ -138,7 +138,7 @@ trap 'rm -rf "$work"' EXIT
 "$demo" "$scenario" backup >/dev/full 2>"$work/full.err"
 rc=$?
 [ $rc -eq 1 ] || { echo "a report written to a full device exited $rc, not 1"; status=1; }
-grep -qF "cannot write the job's report to stdout" "$work/full.err" ||
+grep -qF "cannot write the job's report to stdout: No space left on device" "$work/full.err" ||
   { echo "a report written to a full device is not told: $(tail -2 "$work/full.err")"; status=1; }
 broken=$work/broken.scenario
 sed 's/-a 1:11/-a 1:99/' "$scenario" >"$broken"
