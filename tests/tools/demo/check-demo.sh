@@ -163,21 +163,26 @@ grep -qF -- "Error [Scenario] $note" "$work/unanswered-home/demo.log" ||
   { echo "demo.log does not name the unanswered request"; status=1; }
 
 # Without the Varnhub server's name the start-up fails with the core's text,
-# which names no key: the screen and demo.log name it.
+# which names no key: the screen and demo.log name it, whether the value is
+# missing or empty.
 grep -v '^Base/sVarnhubHostName = ' "$scenario" >"$work/noserver.scenario"
-mkdir -m 700 "$work/noserver-home"
-for agent in "backup" "legacy-backup --legacy"; do
-  # shellcheck disable=SC2086
-  noserver=$("$demo" "$work/noserver.scenario" $agent --home "$work/noserver-home")
-  rc=$?
-  [ $rc -eq 1 ] || { echo "$agent without the server's name exited $rc, not 1"; status=1; }
-  note="no Varnhub server's name: the client's registry holds no Base/sVarnhubHostName, or an empty one (add it to [localconfig] in $work/noserver.scenario)"
-  expect_in_order "$agent without the server's name" "$noserver" "start-up (Initialize1): FAILED
+sed 's/^Base\/sVarnhubHostName = .*$/Base\/sVarnhubHostName =/' "$scenario" >"$work/emptyserver.scenario"
+grep -qx 'Base/sVarnhubHostName =' "$work/emptyserver.scenario" || { echo "no empty server's name made"; status=1; }
+for form in noserver emptyserver; do
+  mkdir -m 700 "$work/$form-home"
+  note="no Varnhub server's name: the client's registry holds no Base/sVarnhubHostName, or an empty one (add it to [localconfig] in $work/$form.scenario)"
+  for agent in "backup" "legacy-backup --legacy"; do
+    # shellcheck disable=SC2086
+    noserver=$("$demo" "$work/$form.scenario" $agent --home "$work/$form-home")
+    rc=$?
+    [ $rc -eq 1 ] || { echo "$form: $agent without the server's name exited $rc, not 1"; status=1; }
+    expect_in_order "$form: $agent without the server's name" "$noserver" "start-up (Initialize1): FAILED
 error: GetServerName() failed.
 $note"
+  done
+  grep -qF -- "Error [Scenario] $note" "$work/$form-home/demo.log" ||
+    { echo "$form: demo.log does not name the missing server's name"; status=1; }
 done
-grep -qF -- "Error [Scenario] $note" "$work/noserver-home/demo.log" ||
-  { echo "demo.log does not name the missing server's name"; status=1; }
 
 # An event's text shows whole, ", " and all.
 sed 's/-jt demo-job-token/-jt demo\\job-token/' "$scenario" >"$work/token.scenario"
