@@ -114,7 +114,8 @@ TEST_F(DemoJobProcessTest, AStoppedRunRemovesItsPrivateFolder)
         const char* reached;  // null: not stopped
         int signal;
         bool ignored;  // the demo is started ignoring the signal
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"start-up (Initialize1): ok", SIGTERM, false},
         {"> KYBkpJobClient::init(", SIGINT, false},
         {"progress (NotifyVarnhubJobContinue): 1000/10000 files", SIGHUP, false},
@@ -124,9 +125,18 @@ TEST_F(DemoJobProcessTest, AStoppedRunRemovesItsPrivateFolder)
         {"> KYBkpJobClient::init(", SIGHUP, true},
         {nullptr, 0, false},
     };
+    // Every other signal whose default action ends a process stops a run as
+    // these do, one that dumps a core (SIGQUIT, Ctrl-\) and a real-time one
+    // too; one the demo was started ignoring stays ignored.
+    for (const int signal : {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,       SIGFPE,       SIGUSR1,   SIGSEGV,
+                             SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU,      SIGXFSZ,      SIGVTALRM, SIGPROF,
+                             SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN,  SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX})
+        cases.push_back({"start-up (Initialize1): ok", signal, false});
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN})
+        cases.push_back({"start-up (Initialize1): ok", signal, true});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.reached ? c.reached : "(not stopped)") + ", signal " + std::to_string(c.signal) +
-                     (c.ignored ? " (ignored)" : ""));
+                     " (" + strsignal(c.signal) + ")" + (c.ignored ? " (ignored)" : ""));
         ChildProcess& demo = *StartDemo(c.ignored ? c.signal : 0);
         if (c.reached) {
             ASSERT_TRUE(demo.WaitFor(c.reached));
@@ -149,45 +159,6 @@ TEST_F(DemoJobProcessTest, AStoppedRunRemovesItsPrivateFolder)
         } else {
             EXPECT_TRUE(result.Succeeded()) << result.output.substr(0, 2000);
             EXPECT_TRUE(ended);
-        }
-        EXPECT_EQ(Left(), std::vector<std::string>());
-    }
-}
-
-// Every signal whose default action ends a process stops a run as SIGTERM
-// does: the private folder goes and the demo ends by that signal, one that
-// dumps a core (SIGQUIT, Ctrl-\) and a real-time one too; one the demo was
-// started ignoring stays ignored, and the job ends as it would have.
-TEST_F(DemoJobProcessTest, EverySignalThatEndsAProcessLeavesNothing)
-{
-    struct Case {
-        int signal;
-        bool ignored;
-    };
-    std::vector<Case> cases;
-    for (const int signal :
-         {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,  SIGABRT,      SIGBUS,       SIGFPE,  SIGUSR1,
-          SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,  SIGSTKFLT,    SIGXCPU,      SIGXFSZ, SIGVTALRM,
-          SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN, SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX})
-        cases.push_back({signal, false});
-    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN})
-        cases.push_back({signal, true});
-    for (const Case& c : cases) {
-        SCOPED_TRACE("signal " + std::to_string(c.signal) + " (" + strsignal(c.signal) + ")" +
-                     (c.ignored ? ", ignored" : ""));
-        ChildProcess& demo = *StartDemo(c.ignored ? c.signal : 0);
-        ASSERT_TRUE(demo.WaitFor("start-up (Initialize1): ok"));
-        EXPECT_EQ(Left().size(), 1u);
-        demo.Kill(c.signal);
-        if (!c.ignored)
-            WaitUntil([this] { return Left().empty(); }, c_testWaitLimit, "the private folder removed");
-        const ChildResult result = demo.Wait();
-        EXPECT_FALSE(result.timedOut);
-        if (c.ignored) {
-            EXPECT_TRUE(result.Succeeded()) << result.output.substr(0, 2000);
-        } else {
-            EXPECT_FALSE(result.exited) << result.exitCode;
-            EXPECT_EQ(result.signal, c.signal);
         }
         EXPECT_EQ(Left(), std::vector<std::string>());
     }

@@ -369,23 +369,20 @@ mv "$kept3/registry/.lock.kept" "$kept3/registry/.lock"
 [ ! -e "$kept3/registry/Fresh" ] || { echo "a failed write left a section file"; status=1; }
 
 # A colon typed for "=" on the line of the key the passwords are enciphered
-# with leaves the key in the line's key: the line is refused by its number,
-# and nothing of the key reaches stderr or the registry.
+# with leaves the key in the line's key, and a "-" a well-formed name that
+# ends in the key: the line is refused by its number, and nothing of the key
+# reaches stderr or the registry.
 secret=Zq9Secr3tKey
 keyline=$(($(wc -l <"$scenario") + 2))
-printf '[localconfig]\nBase/sPasswordKey: %s=\n' "$secret" | cat "$scenario" - >"$work/mistyped.scenario"
-refused "a mistyped key line" "$work/mistyped.scenario:$keyline: [localconfig] this line's key: unknown key" \
-  "$demo" "$work/mistyped.scenario" backup --home "$kept3"
-"$demo" "$work/mistyped.scenario" backup --home "$kept3" 2>&1 >/dev/null | grep -q "$secret" &&
-  { echo "a mistyped key line shows the key on stderr"; status=1; }
-grep -rq "$secret" "$kept3/registry" && { echo "a mistyped key line reached the registry"; status=1; }
-# So does a "-" typed for "=", which leaves a well-formed name ending in the key.
-printf '[localconfig]\nBase/sPasswordKey-%s=\n' "$secret" | cat "$scenario" - >"$work/dashed.scenario"
-refused "a key line with a dash" "$work/dashed.scenario:$keyline: [localconfig] this line's key: begins with sPasswordKey" \
-  "$demo" "$work/dashed.scenario" backup --home "$kept3"
-"$demo" "$work/dashed.scenario" backup --home "$kept3" 2>&1 >/dev/null | grep -q "$secret" &&
-  { echo "a key line with a dash shows the key on stderr"; status=1; }
-grep -rq "$secret" "$kept3/registry" && { echo "a key line with a dash reached the registry"; status=1; }
+for typed in ": |unknown key" "-|begins with sPasswordKey"; do
+  IFS='|' read -r mark why <<<"$typed"
+  printf '[localconfig]\nBase/sPasswordKey%s%s=\n' "$mark" "$secret" | cat "$scenario" - >"$work/mistyped.scenario"
+  refused "a key line with \"$mark\"" "$work/mistyped.scenario:$keyline: [localconfig] this line's key: $why" \
+    "$demo" "$work/mistyped.scenario" backup --home "$kept3"
+  "$demo" "$work/mistyped.scenario" backup --home "$kept3" 2>&1 >/dev/null | grep -q "$secret" &&
+    { echo "a key line with \"$mark\" shows the key on stderr"; status=1; }
+  grep -rq "$secret" "$kept3/registry" && { echo "a key line with \"$mark\" reached the registry"; status=1; }
+done
 
 # A valid scenario whose job is not there changes nothing either.
 refused "a job the kept home's scenario does not hold" "has no job named nosuch" "$demo" "$renamed" nosuch --home "$kept"
