@@ -9,8 +9,8 @@
 // [subclient], [task] ...), the local client's configuration ([localconfig]
 // "Section/name = value") and the jobs ([demojob]: name, words, script,
 // files, fileMB, secondsPerFile, status). Everything the run writes goes to a
-// private folder that is removed at the end, or when SIGTERM, SIGINT or
-// SIGHUP stops the run, or with --home to a folder that stays, like a
+// private folder that is removed at the end, or when a signal that ends a
+// process (SIGTERM, SIGINT, SIGQUIT ...) stops the run, or with --home to a folder that stays, like a
 // client's installation from one job to the next, where the job's debug
 // lines are appended to demo.log, each with its time, after a line that
 // names the job and the process. The exit code is 0 when every step of the
@@ -63,6 +63,7 @@
 #include "tools/demo/DemoLog.h"
 #include "tools/demo/DemoOptions.h"
 #include "tools/demo/DemoPasswords.h"
+#include "tools/demo/DemoReportStream.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 #include "util/standin/StandinSettings.h"
@@ -618,6 +619,9 @@ int Refuse(const char* program, const std::string& what)
 
 int main(int argc, char** argv)
 {
+    // Made first, so that it goes last: the report is judged with the
+    // reason a write of it failed.
+    demoagent::ReportOnStdout report;
     const std::string program = std::filesystem::path(argv[0]).filename().string();
     Options options;
     const std::string wrong = ParseOptions(argc, argv, options);
@@ -653,7 +657,8 @@ int main(int argc, char** argv)
     const std::string& scenario = options.positional[0];
     const std::string& name = options.positional[1];
     g_scenarioFile = scenario;
-    const std::vector<std::string> loadErrors = sim::Simulation::Get().LoadScenarioErrors(scenario);
+    mode_t scenarioMode = 0;
+    const std::vector<std::string> loadErrors = sim::Simulation::Get().LoadScenarioErrors(scenario, &scenarioMode);
     if (!loadErrors.empty())
         return Refuse(program.c_str(), ShownLines(loadErrors));
     if (sim::ScenarioJobs::Count() == 0)
@@ -662,6 +667,11 @@ int main(int argc, char** argv)
     if (!scenarioJob)
         return Refuse(program.c_str(),
                       "scenario " + ShownText::Of(scenario).str() + " has no job named " + ShownText::Of(name).str());
+    // As a tool that reads a private key warns of one others may read.
+    const std::string readable =
+        demoagent::ReadableSecretWarning(ShownText::Of(scenario).str(), scenarioMode, passwords, local);
+    if (!readable.empty())
+        std::cerr << ShownText::Of(program).str() << ": " << readable << "\n";
     const std::vector<std::string> unstorable = demoagent::CheckClearPasswords(scenario, passwords, local);
     if (!unstorable.empty())
         return Refuse(program.c_str(), ShownLines(unstorable));
@@ -700,10 +710,9 @@ int main(int argc, char** argv)
         std::cout << "debug log: " << log.Path() << "\n";
     // The report is what the job tells its user: one that did not reach
     // stdout (a full device) fails the run, whatever the job did.
-    errno = 0;
     std::cout.flush();
-    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
+    if (!std::cout || report.Error() != 0) {
+        const int error = report.Error();
         std::cerr << ShownText::Of(program).str() << ": cannot write the job's report to stdout"
                   << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
         return c_exitJobFailed;

@@ -513,6 +513,17 @@ std::vector<std::string> Simulation::LoadText(const std::string& text, const std
         std::lock_guard<std::mutex> lock(m_mutex);
         loaders = m_sections;
     }
+    // What an editor writes and nobody sees is named, not read as a line's
+    // text ("expected key = value") or as one long comment ("no job").
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    if (text.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
+        return Told({Section::Where(origin, 1) + "the file starts with a UTF-8 byte-order mark (the bytes EF BB BF, " +
+                     "which most editors do not show): save it without one"});
+    const size_t cr = text.find('\r');
+    if (text.find('\n') == std::string::npos && cr != std::string::npos &&
+        text.find_first_not_of(" \t\r", cr) != std::string::npos)
+        return Told({Section::Where(origin, 1) + "the lines end in CR alone, and a line ends at LF: save the file " +
+                     "with LF (or CRLF) line ends"});
     std::istringstream in(text);
     std::string line;
     std::vector<Section> parsed;
@@ -577,8 +588,10 @@ std::vector<std::string> Simulation::LoadText(const std::string& text, const std
 
 std::string Simulation::LoadScenario(const std::string& path) { return Joined(LoadScenarioErrors(path)); }
 
-std::vector<std::string> Simulation::LoadScenarioErrors(const std::string& path)
+std::vector<std::string> Simulation::LoadScenarioErrors(const std::string& path, mode_t* mode)
 {
+    if (mode)
+        *mode = 0;
     // Opened without waiting for a writer, so that a FIFO is refused, not waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -607,6 +620,8 @@ std::vector<std::string> Simulation::LoadScenarioErrors(const std::string& path)
             text.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);
+    if (mode && problem.empty())
+        *mode = st.st_mode;
     return problem.empty() ? LoadText(text, path) : std::vector<std::string>{problem};
 }
 

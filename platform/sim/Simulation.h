@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -144,8 +146,9 @@ public:
     std::string LoadScenario(const std::string& path);
     std::string LoadScenarioText(const std::string& text, const std::string& origin = "scenario");
     // The same errors one by one, for a caller that shows them: the file's
-    // name, whole in each, may hold a line break.
-    std::vector<std::string> LoadScenarioErrors(const std::string& path);
+    // name, whole in each, may hold a line break. `mode`, when given, takes
+    // the mode of the file read (0 when none was).
+    std::vector<std::string> LoadScenarioErrors(const std::string& path, mode_t* mode = nullptr);
 
     // A forked child runs on a copy of the armed faults. The child names those
     // of its faults that fired; the parent marks the same faults fired, so a

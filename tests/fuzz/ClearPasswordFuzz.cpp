@@ -5,6 +5,7 @@
 // be all secret), and a password that loads and passes the demo's checks
 // is stored in a form that deciphers back to it with the scenario's key,
 // never as it was given.
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -74,14 +75,16 @@ bool KnownClearKey(const std::string& key)
     return false;
 }
 
-// "Section/name", each of letters, digits and "_-.$#", "~" leading the
-// section: the only keys [localconfig] takes for names.
+// "Section/name", each of letters, digits and "_-.$#", one "~" at most
+// leading a section that is not empty, and no name that begins with the
+// key's own name (in any case) but that name itself: the only keys
+// [localconfig] takes for names.
 bool RegistryName(const std::string& key)
 {
     const size_t slash = key.find('/');
-    if (slash == std::string::npos || slash == 0 || slash + 1 == key.size())
+    const size_t section = !key.empty() && key[0] == '~' ? 1 : 0;
+    if (slash == std::string::npos || slash <= section || slash + 1 == key.size())
         return false;
-    const size_t section = key.find_first_not_of('~');
     for (size_t i = section; i < key.size(); ++i) {
         const char c = key[i];
         const bool nameByte = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -89,7 +92,11 @@ bool RegistryName(const std::string& key)
         if (i != slash && !nameByte)
             return false;
     }
-    return true;
+    const std::string keyName = "spasswordkey";
+    std::string name = key.substr(slash + 1, keyName.size());
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name != keyName || key.substr(slash + 1) == "sPasswordKey";
 }
 
 // Only a text past ASCII is looked for: no error's own words hold one, so one
@@ -164,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return 0;
     }
+    // Only a name the section quotes reaches the registry.
+    for (const demoagent::LocalValue& v : Local())
+        Check(RegistryName(v.section + "/" + v.name));
     if (!demoagent::CheckClearPasswords(c_clearOrigin, Passwords(), Local()).empty() ||
         !demoagent::ApplyLocalConfig(Local()).empty())
         return 0;

@@ -8,13 +8,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 
 namespace demoagent {
 
 namespace {
 
-// The signals that stop a run and leave it the time to clean up.
-const int c_stopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// The signals whose default action ends a process, the real-time ones
+// aside: each would end the run without its clean-up. SIGKILL cannot be held.
+const int c_endingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 // What a shell reports for a process that signal N ended: 128 + N.
 const int c_signalExitBase = 128;
 // A job whose end could not be seen failed.
@@ -26,13 +34,23 @@ DemoJobProcess::DemoJobProcess()
 {
     sigemptyset(&m_stops);
     pthread_sigmask(SIG_SETMASK, nullptr, &m_before);
-    for (const int signal : c_stopSignals) {
+    for (const int signal : StopSignals()) {
         struct sigaction action {};
         if (sigaction(signal, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
             action.sa_handler == SIG_DFL && !sigismember(&m_before, signal))
             sigaddset(&m_stops, signal);
     }
     pthread_sigmask(SIG_BLOCK, &m_stops, nullptr);
+}
+
+std::vector<int> DemoJobProcess::StopSignals()
+{
+    std::vector<int> signals(std::begin(c_endingSignals), std::end(c_endingSignals));
+    // The real-time signals end a process too; those the C library keeps for
+    // itself lie below SIGRTMIN.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        signals.push_back(signal);
+    return signals;
 }
 
 DemoJobProcess::~DemoJobProcess() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }

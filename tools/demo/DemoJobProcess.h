@@ -3,14 +3,17 @@
 #include <signal.h>
 
 #include <functional>
+#include <vector>
 
 // The demo's job in a process of its own, so that what the run made goes
 // however the run is stopped.
 namespace demoagent {
 
-// SIGTERM, SIGINT and SIGHUP, the signals that stop a run, are held back from
-// the demo's process from the moment one is made, except those the process
-// was started ignoring or blocking, which stay as they were. The job then
+// The signals that stop a run, every one whose default action ends a
+// process (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time
+// ones ...), are held back from the demo's process from the moment one is
+// made, except those the process was started ignoring or blocking, which
+// stay as they were. The job then
 // runs in a child process that the demo waits for: a stop signal sent to the
 // demo goes on to the job, and once the job has ended the demo cleans up and
 // ends by that signal, as a shell expects of a process it stops. Only SIGKILL
@@ -22,6 +25,8 @@ public:
     // have (a run refused before its job starts).
     ~DemoJobProcess();
     DemoJobProcess(const DemoJobProcess&) = delete;
+    // The signals that stop a run (SIGKILL, which nothing holds, aside).
+    static std::vector<int> StopSignals();
     DemoJobProcess& operator=(const DemoJobProcess&) = delete;
 
     // Forks the job. True in the job's process, which goes on with the job

@@ -1,14 +1,19 @@
 #include "tools/demo/DemoLocalConfig.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <set>
 
 #include "common/ShownText.h"
+#include "info/standin/PlatformSettings.h"
 #include "registry/Registry.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 
 namespace demoagent {
+
+const char* const c_keyName = "sPasswordKey";
 
 namespace {
 
@@ -17,8 +22,10 @@ namespace {
 // is no name the section knows, and may hold the key the passwords are
 // enciphered with.
 const char* const c_nameMarks = "_-.$#";
-// What may lead a section's name: the same section, or one of its own.
+// What may lead a section's name, once: the same section.
 const char c_sectionMark = '~';
+const char* const c_unknownKey =
+    "unknown key (a registry value is named Section/name, each of letters, digits and _-.$#, a ~ leading the section)";
 
 bool IsNameByte(char c)
 {
@@ -34,40 +41,62 @@ bool AllNameBytes(const std::string& text, size_t from, size_t to)
     return true;
 }
 
-// Whether a key names a registry value ("Section/name", each of name bytes, a
-// "~" leading the section); a refusal quotes only such a key.
-bool NamesValue(const std::string& key)
+bool StartsNoCase(const std::string& text, size_t from, const char* start)
+{
+    const size_t length = std::strlen(start);
+    return text.size() - from >= length && strncasecmp(text.c_str() + from, start, length) == 0;
+}
+
+// A name that begins with the key's own name, in any case, and is not that
+// name: a "-" or "." typed for "=" leaves a well-formed name that ends in
+// the key ("Base/sPasswordKey-k3y=", a base64 key's "=" read as the
+// separator). It is neither quoted nor stored, in whatever section.
+bool MistypedKeyLine(const std::string& key, size_t slash)
+{
+    return StartsNoCase(key, slash + 1, c_keyName) && key.compare(slash + 1, std::string::npos, c_keyName) != 0;
+}
+
+// Why a key names no registry value that a refusal may quote, in words for
+// the user; an empty text for one that does ("Section/name", each of name
+// bytes, one "~" at most leading a section that is not empty).
+std::string Unnamed(const std::string& key)
 {
     const size_t slash = key.find('/');
-    if (slash == std::string::npos || slash == 0 || slash + 1 == key.size())
-        return false;
-    size_t section = 0;
-    while (section < slash && key[section] == c_sectionMark)
-        ++section;
-    return AllNameBytes(key, section, slash) && AllNameBytes(key, slash + 1, key.size());
+    const size_t section = !key.empty() && key[0] == c_sectionMark ? 1 : 0;
+    if (key.find('\0') != std::string::npos)
+        return "holds a NUL, where every reader of the registry would stop";
+    if (slash == std::string::npos || slash == 0 || slash + 1 == key.size() ||
+        !AllNameBytes(key, slash + 1, key.size()))
+        return c_unknownKey;
+    if (section == 1 && slash == 1)
+        return "names no section (\"~\" alone is the empty section, which the registry cannot hold)";
+    if (section == 1 && key[1] == c_sectionMark)
+        return "one ~ at most leads a section (~Base is the section Base)";
+    if (!AllNameBytes(key, section, slash))
+        return c_unknownKey;
+    if (MistypedKeyLine(key, slash))
+        return std::string("begins with ") + c_keyName + ", the name of the key the passwords are enciphered with, " +
+               "and is not that name: a mistyped = may have left the key in it";
+    return std::string();
 }
+
+// Whether a key names a registry value; a refusal quotes only such a key.
+bool NamesValue(const std::string& key) { return Unnamed(key).empty(); }
 
 }  // namespace
 
 void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write)
 {
     v.ForEach([&](const std::string& key, const std::string& value) {
-        if (key.find('\0') != std::string::npos) {
-            v.Refuse(key, "holds a NUL, where every reader of the registry would stop");
-            return;
-        }
-        if (!NamesValue(key)) {
-            v.Refuse(key, "unknown key (a registry value is named Section/name, each of letters, digits and _-.$#, "
-                          "a ~ leading the section)");
+        if (const std::string unnamed = Unnamed(key); !unnamed.empty()) {
+            v.Refuse(key, unnamed);
             return;
         }
         const size_t slash = key.find('/');
         const std::string section = key.substr(0, slash);
         const std::string name = key.substr(slash + 1);
         const std::string stored = RegistryStore::NormalizeSection(section);
-        if (stored.empty())
-            v.Refuse(key, "names no section (\"~\" alone is the empty section, which the registry cannot hold)");
-        else if (value.find('\0') != std::string::npos)
+        if (value.find('\0') != std::string::npos)
             v.Refuse(key, "the value holds a NUL, where every reader of the registry would stop");
         else if (const std::string unholdable = RegistryStore::Unholdable(section, name, value); !unholdable.empty())
             v.Refuse(key, unholdable);
@@ -76,14 +105,15 @@ void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write)
     });
 }
 
+sim::SectionFormat LocalConfigFormat() { return sim::SectionFormat::OwnNames().HoldingSecret(NamesValue); }
+
 void RegisterLocalConfig(const std::function<void(const LocalValue&)>& keep)
 {
-    sim::Simulation::Get().RegisterSection(
-        "localconfig", sim::SectionFormat::OwnNames().HoldingSecret(NamesValue), [keep](const sim::Section& v) {
-            LoadLocalConfig(v, [&keep](const std::string& section, const std::string& name, const std::string& value) {
-                keep(LocalValue{section, name, value});
-            });
+    sim::Simulation::Get().RegisterSection("localconfig", LocalConfigFormat(), [keep](const sim::Section& v) {
+        LoadLocalConfig(v, [&keep](const std::string& section, const std::string& name, const std::string& value) {
+            keep(LocalValue{section, name, value});
         });
+    });
 }
 
 std::string ApplyLocalConfig(const std::vector<LocalValue>& local, const AfterWrites& after)

@@ -20,15 +20,24 @@ struct LocalValue {
 typedef std::function<void(const std::string& section, const std::string& name, const std::string& value)>
     WriteLocalValue;
 
+// The name of the value that holds the key the passwords are enciphered
+// with, in the platform's section ("Base").
+extern const char* const c_keyName;  // "sPasswordKey"
+
 // The local client's configuration of a scenario ([localconfig]): each key
 // names a registry value as "Section/name", each of letters, digits and
-// "_-.$#", where a leading "~" of the section names the same section;
-// `write` takes each value. A key of another form (refused by its line alone:
-// the section holds the key passwords are enciphered with, and a mistyped
-// line may be all key), a name the registry cannot hold, a NUL that a reader
-// of the name or value would stop at, and a value given twice in one file
+// "_-.$#", where one leading "~" of the section names the same section;
+// `write` takes each value. A key of another form, and one whose name begins
+// with the key's name without being that name (refused by its line alone: the
+// section holds the key passwords are enciphered with, and a mistyped line
+// may be all key), a name the registry cannot hold, a NUL that a reader of
+// the name or value would stop at, and a value given twice in one file
 // (however its section is spelled) are refused.
 void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write);
+
+// The section's format: its names are the scenario's own, and a refusal
+// quotes only a key that names a value.
+sim::SectionFormat LocalConfigFormat();
 
 // Registers the scenario's [localconfig] section, whose values go to `keep`
 // as each is checked.

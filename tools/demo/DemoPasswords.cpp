@@ -1,6 +1,9 @@
 #include "tools/demo/DemoPasswords.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "agentshared/OraConnectString.h"
 #include "context/ContextPassword.h"
@@ -15,9 +18,6 @@
 namespace demoagent {
 
 namespace {
-
-// The value that holds the key, in the section of the platform's settings.
-const char* const c_keyName = "sPasswordKey";
 
 std::string Described(const ClearPassword& p)
 {
@@ -94,6 +94,15 @@ bool GivenElsewhere(const ClearPassword& p)
     return task && task->options.count(p.option) != 0;
 }
 
+// Whether the scenario's [localconfig] gives the key, not empty.
+bool GivesKey(const std::vector<LocalValue>& local)
+{
+    return std::any_of(local.begin(), local.end(), [](const LocalValue& v) {
+        return RegistryStore::NormalizeSection(v.section) == c_platformSection && v.name == c_keyName &&
+               !v.value.empty();
+    });
+}
+
 }  // namespace
 
 void RegisterClearPasswords(std::vector<ClearPassword>& keep)
@@ -106,10 +115,7 @@ void RegisterClearPasswords(std::vector<ClearPassword>& keep)
 std::vector<std::string> CheckClearPasswords(const std::string& scenario, const std::vector<ClearPassword>& passwords,
                                              const std::vector<LocalValue>& local)
 {
-    const bool keyed = std::any_of(local.begin(), local.end(), [](const LocalValue& v) {
-        return RegistryStore::NormalizeSection(v.section) == c_platformSection && v.name == c_keyName &&
-               !v.value.empty();
-    });
+    const bool keyed = GivesKey(local);
     std::vector<std::string> problems;
     for (const ClearPassword& p : passwords) {
         const std::string where = scenario + ":" + std::to_string(p.line) + ": [clearpassword]";
@@ -124,6 +130,22 @@ std::vector<std::string> CheckClearPasswords(const std::string& scenario, const 
             problems.push_back(where + ": " + Described(p) + " is given in its own record too: give it once");
     }
     return problems;
+}
+
+std::string ReadableSecretWarning(const std::string& scenario, mode_t mode, const std::vector<ClearPassword>& passwords,
+                                  const std::vector<LocalValue>& local)
+{
+    const mode_t othersRead = S_IRGRP | S_IROTH;
+    const bool keyed = GivesKey(local);
+    if (!(mode & othersRead) || (passwords.empty() && !keyed))
+        return std::string();
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
+    const std::string held = std::string(passwords.empty() ? "" : "[clearpassword]") +
+                             (passwords.empty() || !keyed ? "" : " and ") +
+                             (keyed ? std::string("[localconfig] ") + c_platformSection + "/" + c_keyName : "");
+    return "warning: " + scenario + " holds a secret (" + held + "), and other users may read it (mode " + octal +
+           "): keep it owner-only (chmod 600)";
 }
 
 std::string StoreClearPasswords(const std::vector<ClearPassword>& passwords)

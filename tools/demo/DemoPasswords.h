@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +36,13 @@ void RegisterClearPasswords(std::vector<ClearPassword>& keep);
 // itself. Checked before anything is made.
 std::vector<std::string> CheckClearPasswords(const std::string& scenario, const std::vector<ClearPassword>& passwords,
                                              const std::vector<LocalValue>& local);
+
+// A warning when users other than the owner may read the scenario (its file
+// `mode`) and it holds a secret: a password in the clear, or the key the
+// passwords are enciphered with; an empty text otherwise. `scenario` is
+// shown.
+std::string ReadableSecretWarning(const std::string& scenario, mode_t mode, const std::vector<ClearPassword>& passwords,
+                                  const std::vector<LocalValue>& local);
 
 // Stores each password, enciphered with the key the registry now holds, in
 // its record. Answers what failed, or an empty text.

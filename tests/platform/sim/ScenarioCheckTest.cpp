@@ -62,6 +62,14 @@ TEST_F(ScenarioCheckTest, BadLinesNameFileLineAndKey)
         {"[demojobs]\nname = j\n", "bad.scenario:1: unknown section [demojobs]"},
         {"[demo job]\nname = j\n", "bad.scenario:1: unknown section [demo job]"},
         {"[demojob] # the backup\nname = j\n", "bad.scenario:1: text after a section header"},
+        // Bytes no editor shows: a byte-order mark, lines that end in CR alone.
+        {"\xEF\xBB\xBF" + job,
+         "bad.scenario:1: the file starts with a UTF-8 byte-order mark (the bytes EF BB BF, which most editors do not "
+         "show): save it without one"},
+        {"# jobs\r[demojob]\rname = j\r",
+         "bad.scenario:1: the lines end in CR alone, and a line ends at LF: save the file with LF (or CRLF) line ends"},
+        {"[demojob]\rname = j",
+         "bad.scenario:1: the lines end in CR alone, and a line ends at LF: save the file with LF (or CRLF) line ends"},
         {"[demojob\nname = j\n", "bad.scenario:1: unterminated section header"},
         {"[taskoption]\njob = 1\nid = 16\nnumber = 3\n",
          "bad.scenario:4: [taskoption] number: number needs group (an option by id takes no number)"},

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "tools/demo/DemoJobProcess.h"
 
 namespace {
 
@@ -57,13 +59,16 @@ protected:
             // blocked at the start stays so in the demo.
             sigset_t stops;
             sigemptyset(&stops);
-            for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+            for (const int stop : demoagent::DemoJobProcess::StopSignals()) {
                 ::signal(stop, SIG_DFL);
                 sigaddset(&stops, stop);
             }
             ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
             if (ignored != 0)
                 ::signal(ignored, SIG_IGN);
+            // A signal that dumps a core by default leaves none here.
+            const struct rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             ::fcntl(out.Fd(), F_SETPIPE_SZ, c_stoppedPipeBytes);
             if (::dup2(out.Fd(), STDOUT_FILENO) < 0 || ::dup2(out.Fd(), STDERR_FILENO) < 0)
                 return 126;
@@ -109,7 +114,8 @@ TEST_F(DemoJobProcessTest, AStoppedRunRemovesItsPrivateFolder)
         const char* reached;  // null: not stopped
         int signal;
         bool ignored;  // the demo is started ignoring the signal
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"start-up (Initialize1): ok", SIGTERM, false},
         {"> KYBkpJobClient::init(", SIGINT, false},
         {"progress (NotifyVarnhubJobContinue): 1000/10000 files", SIGHUP, false},
@@ -119,9 +125,18 @@ TEST_F(DemoJobProcessTest, AStoppedRunRemovesItsPrivateFolder)
         {"> KYBkpJobClient::init(", SIGHUP, true},
         {nullptr, 0, false},
     };
+    // Every other signal whose default action ends a process stops a run as
+    // these do, one that dumps a core (SIGQUIT, Ctrl-\) and a real-time one
+    // too; one the demo was started ignoring stays ignored.
+    for (const int signal : {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,       SIGFPE,       SIGUSR1,   SIGSEGV,
+                             SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU,      SIGXFSZ,      SIGVTALRM, SIGPROF,
+                             SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN,  SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX})
+        cases.push_back({"start-up (Initialize1): ok", signal, false});
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN})
+        cases.push_back({"start-up (Initialize1): ok", signal, true});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.reached ? c.reached : "(not stopped)") + ", signal " + std::to_string(c.signal) +
-                     (c.ignored ? " (ignored)" : ""));
+                     " (" + strsignal(c.signal) + ")" + (c.ignored ? " (ignored)" : ""));
         ChildProcess& demo = *StartDemo(c.ignored ? c.signal : 0);
         if (c.reached) {
             ASSERT_TRUE(demo.WaitFor(c.reached));

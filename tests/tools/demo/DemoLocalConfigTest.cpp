@@ -15,6 +15,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const char* const c_origin = "demo.scenario";
 
@@ -30,6 +31,7 @@ protected:
     std::string Load(const std::vector<std::vector<std::pair<std::string, std::string>>>& sections)
     {
         sim::Section::Given given;
+        const sim::SectionFormat format = demoagent::LocalConfigFormat();
         std::string errors;
         int line = 0;
         for (const auto& keys : sections) {
@@ -37,6 +39,7 @@ protected:
             for (const auto& key : keys)
                 section.Add(key.first, key.second, ++line);
             section.SetGiven(&given);
+            section.SetFormat(&format);
             demoagent::LoadLocalConfig(section,
                                        [this](const std::string& s, const std::string& n, const std::string& v) {
                                            m_loaded.push_back({s, n, v});
@@ -66,15 +69,18 @@ TEST_F(DemoLocalConfigTest, EveryNameIsCheckedWhenTheFileLoads)
         std::vector<std::vector<std::pair<std::string, std::string>>> sections;
         std::string error;  // empty: loaded
     } cases[] = {
-        {"the empty section", {{{"~/x", "1"}}}, "demo.scenario:2: [localconfig] ~/x: names no section"},
+        // "~/<value>=": the key is no name, and is not quoted.
+        {"the empty section", {{{"~/x", "1"}}}, "demo.scenario:2: [localconfig] this line's key: names no section"},
+        {"the empty section, twice led", {{{"~~/x", "1"}}}, "this line's key: one ~ at most leads a section"},
+        {"a section led by two marks", {{{"~~Base/x", "1"}}}, "this line's key: one ~ at most leads a section"},
         {"a NUL in the name", {{{"Base/a" + nul + "b", "1"}}}, "holds a NUL, where every reader"},
         {"a NUL in the value", {{{"Base/a", "1" + nul + "2"}}}, "the value holds a NUL"},
-        {"no section", {{{"x", "1"}}}, "demo.scenario:2: [localconfig] x: unknown key"},
+        {"no section", {{{"x", "1"}}}, "demo.scenario:2: [localconfig] this line's key: unknown key"},
         // Only letters, digits and _-.$# name a section or a value: a colon
         // typed for "=" leaves the rest of the line in the key.
         {"a colon and a blank in the name",
          {{{"Base/sPasswordKey: k3y", ""}}},
-         "[localconfig] Base/sPasswordKey: k3y: unknown key (a registry value is named Section/name, each of letters, "
+         "[localconfig] this line's key: unknown key (a registry value is named Section/name, each of letters, "
          "digits and _-.$#, a ~ leading the section)"},
         {"a second slash", {{{"Base/a/b", "1"}}}, "unknown key (a registry value is named"},
         {"a blank in the section", {{{"My Base/x", "1"}}}, "unknown key (a registry value is named"},
@@ -90,7 +96,7 @@ TEST_F(DemoLocalConfigTest, EveryNameIsCheckedWhenTheFileLoads)
         {"two spellings in two sections",
          {{{"~Base/x", "1"}}, {{"Base/x", "2"}}},
          "demo.scenario:4: [localconfig] Base/x: registry value Base/x is given twice (first at demo.scenario:2)"},
-        {"two sections, two values", {{{"Base/x", "1"}}, {{"Base/y", "2"}, {"~~Base/x", "3"}}}, ""},
+        {"two sections, two values", {{{"Base/x", "1"}}, {{"Base/y", "2"}, {"Other/x", "3"}}}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,10 +107,82 @@ TEST_F(DemoLocalConfigTest, EveryNameIsCheckedWhenTheFileLoads)
         else
             EXPECT_THAT(errors, HasSubstr(c.error));
     }
-    // The last case loads all three: "~~Base" is a section of its own.
+    // The last case loads all three.
     ASSERT_EQ(m_loaded.size(), 3u);
-    EXPECT_EQ(m_loaded[2].section, "~~Base");
+    EXPECT_EQ(m_loaded[2].section, "Other");
     EXPECT_EQ(m_loaded[0].section, "Base");
+}
+
+// A name that begins with the key's own name and is not the key (a "-" or
+// "." typed for "=", a base64 key's "=" read as the separator) is refused by
+// its line alone, whatever else is wrong with the line: the key is neither
+// quoted nor stored. The key's name itself loads, in any section.
+TEST_F(DemoLocalConfigTest, ANameThatBeginsWithTheKeysNameIsNotQuoted)
+{
+    const std::string secret = "a2V5Zq9";
+    const std::string nul(1, '\0');
+    const std::string mistyped = "this line's key: begins with sPasswordKey, the name of the key the passwords are "
+                                 "enciphered with, and is not that name: a mistyped = may have left the key in it";
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<std::string, std::string>>> sections;
+        std::string error;  // empty: loaded
+    } cases[] = {
+        {"a - for =", {{{"Base/sPasswordKey-" + secret, ""}}}, mistyped},
+        {"a . for =", {{{"Base/sPasswordKey." + secret, ""}}}, mistyped},
+        {"nothing for =", {{{"Base/sPasswordKey" + secret, ""}}}, mistyped},
+        {"a marked section", {{{"~Base/sPasswordKey_" + secret, ""}}}, mistyped},
+        {"another case", {{{"base/SPASSWORDKEY$" + secret, ""}}}, mistyped},
+        {"another section", {{{"Other/sPasswordKey#" + secret, ""}}}, mistyped},
+        {"the key's name in another section", {{{"Other/sPasswordKey", secret}}}, ""},
+        {"the key's name in another case", {{{"Base/spasswordkey", secret}}}, mistyped},
+        {"a NUL in its value", {{{"Base/sPasswordKey-" + secret, nul}}}, mistyped},
+        {"given twice in a file",
+         {{{"Base/sPasswordKey-" + secret, ""}}, {{"Base/sPasswordKey-" + secret, ""}}},
+         "demo.scenario:4: [localconfig] " + mistyped},
+        {"the key", {{{"Base/sPasswordKey", secret}}}, ""},
+        {"the key, its section marked", {{{"~Base/sPasswordKey", secret}}}, ""},
+        {"a name that holds the key's name later", {{{"Base/xsPasswordKey", "1"}}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_loaded.clear();
+        const std::string errors = Load(c.sections);
+        if (c.error.empty()) {
+            EXPECT_EQ(errors, "");
+            EXPECT_EQ(m_loaded.size(), 1u);
+            continue;
+        }
+        EXPECT_THAT(errors, HasSubstr(c.error));
+        EXPECT_THAT(errors, Not(HasSubstr(secret)));
+        EXPECT_EQ(m_loaded.size(), 0u);
+    }
+}
+
+// The bytes a section and a name are made of, each byte tried in both: a
+// letter, a digit or one of _-.$#; any other (the bytes between the upper
+// and the lower letters among them) makes the key no name.
+TEST_F(DemoLocalConfigTest, OnlyLettersDigitsAndFiveMarksMakeAName)
+{
+    const std::string marks = "_-.$#";
+    for (int byte = 1; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const bool nameByte = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                              marks.find(c) != std::string::npos;
+        for (const std::string& key : {"Ba" + std::string(1, c) + "se/x", "Base/x" + std::string(1, c) + "y"}) {
+            SCOPED_TRACE("byte " + std::to_string(byte) + " in " + (key[2] == c ? "the section" : "the name"));
+            m_loaded.clear();
+            const std::string errors = Load({{{key, "1"}}});
+            if (nameByte) {
+                EXPECT_EQ(errors, "");
+                EXPECT_EQ(m_loaded.size(), 1u);
+            } else {
+                EXPECT_EQ(errors, "demo.scenario:2: [localconfig] this line's key: unknown key (a registry value is "
+                                  "named Section/name, each of letters, digits and _-.$#, a ~ leading the section)");
+                EXPECT_EQ(m_loaded.size(), 0u);
+            }
+        }
+    }
 }
 
 // Values are compared whole: one equal to the start of a longer stored value

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -208,6 +211,20 @@ TEST_F(DemoPasswordsTest, ARefusalOfASecretSectionNamesItsLineOnly)
          "2: [localconfig] this line's key: unknown key", 1},
         {"the mistyped key twice", "[localconfig]\n" + secret + " = 1\n" + secret + " = 2\n",
          "3: [localconfig] this line's key: given twice (first at " + file + ":2)", 1},
+        // A "-" typed for "=": the name is well formed, and ends in the key.
+        {"the key's line with a dash", "[localconfig]\nBase/sPasswordKey-" + secret + "=\n",
+         "2: [localconfig] this line's key: begins with sPasswordKey", 1},
+        {"the key's line with a dash, given twice",
+         "[localconfig]\nBase/sPasswordKey-" + secret + "=\nBase/sPasswordKey-" + secret + "=\n",
+         "3: [localconfig] this line's key: given twice (first at " + file + ":2)", 1},
+        {"the key's line with a dot and a NUL after it",
+         "[localconfig]\nBase/sPasswordKey." + secret + "=" + std::string(1, '\0') + "\n",
+         "2: [localconfig] this line's key: begins with sPasswordKey", 1},
+        {"the key's line with a dash in two sections",
+         "[localconfig]\nBase/sPasswordKey-" + secret + "=\n[localconfig]\n~Base/sPasswordKey-" + secret + "=\n",
+         "2: [localconfig] this line's key: begins with sPasswordKey", 2},
+        {"the key as the section's value", "[localconfig]\n~/" + secret + "=\n",
+         "2: [localconfig] this line's key: names no section", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,6 +288,51 @@ TEST_F(DemoPasswordsTest, WhatKeepsAPasswordFromBeingStoredIsFoundFirst)
             EXPECT_THAT(problems, ::testing::IsEmpty());
         else
             EXPECT_THAT(problems, ::testing::ElementsAre(::testing::HasSubstr(c.problem)));
+    }
+}
+
+// A scenario that holds a secret (a password in the clear, the key not
+// empty) is warned of when its group or others may read it, by its mode's
+// read bits alone; one without a secret is not.
+TEST_F(DemoPasswordsTest, AScenarioOthersMayReadIsWarnedOfWhenItHoldsASecret)
+{
+    using demoagent::LocalValue;
+    std::vector<demoagent::ClearPassword> password(1);
+    const std::vector<demoagent::ClearPassword> noPassword;
+    const std::vector<LocalValue> key = {{"~Base", "sPasswordKey", "k3y"}, {"Base", "sClientName", "c"}};
+    const std::vector<LocalValue> emptyKey = {{"Base", "sPasswordKey", ""}};
+    const std::vector<LocalValue> otherKey = {{"Other", "sPasswordKey", "k3y"}};
+    const std::string both = "([clearpassword] and [localconfig] Base/sPasswordKey)";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        const std::vector<demoagent::ClearPassword>& passwords;
+        const std::vector<LocalValue>& local;
+        std::string held;  // empty: no warning
+    } cases[] = {
+        {"owner-only", S_IFREG | 0600, password, key, ""},
+        {"owner-only, run by all", S_IFREG | 0711, password, key, ""},
+        {"others may write, not read", S_IFREG | 0622, password, key, ""},
+        {"others may read", S_IFREG | 0604, password, key, both},
+        {"the group may read", S_IFREG | 0640, password, key, both},
+        {"all may read", S_IFREG | 0644, password, key, both},
+        {"a password alone", S_IFREG | 0644, password, {}, "([clearpassword])"},
+        {"a key alone", S_IFREG | 0644, noPassword, key, "([localconfig] Base/sPasswordKey)"},
+        {"an empty key", S_IFREG | 0644, noPassword, emptyKey, ""},
+        {"a value of that name in another section", S_IFREG | 0644, noPassword, otherKey, ""},
+        {"no secret", S_IFREG | 0644, noPassword, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string warning = demoagent::ReadableSecretWarning("my.scenario", c.mode, c.passwords, c.local);
+        if (c.held.empty()) {
+            EXPECT_EQ(warning, "");
+            continue;
+        }
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode & 07777));
+        EXPECT_EQ(warning, "warning: my.scenario holds a secret " + c.held + ", and other users may read it (mode " +
+                               mode + "): keep it owner-only (chmod 600)");
     }
 }
 

@@ -138,7 +138,7 @@ trap 'rm -rf "$work"' EXIT
 "$demo" "$scenario" backup >/dev/full 2>"$work/full.err"
 rc=$?
 [ $rc -eq 1 ] || { echo "a report written to a full device exited $rc, not 1"; status=1; }
-grep -qF "cannot write the job's report to stdout" "$work/full.err" ||
+grep -qF "cannot write the job's report to stdout: No space left on device" "$work/full.err" ||
   { echo "a report written to a full device is not told: $(tail -2 "$work/full.err")"; status=1; }
 broken=$work/broken.scenario
 sed 's/-a 1:11/-a 1:99/' "$scenario" >"$broken"
@@ -163,21 +163,26 @@ grep -qF -- "Error [Scenario] $note" "$work/unanswered-home/demo.log" ||
   { echo "demo.log does not name the unanswered request"; status=1; }
 
 # Without the Varnhub server's name the start-up fails with the core's text,
-# which names no key: the screen and demo.log name it.
+# which names no key: the screen and demo.log name it, whether the value is
+# missing or empty.
 grep -v '^Base/sVarnhubHostName = ' "$scenario" >"$work/noserver.scenario"
-mkdir -m 700 "$work/noserver-home"
-for agent in "backup" "legacy-backup --legacy"; do
-  # shellcheck disable=SC2086
-  noserver=$("$demo" "$work/noserver.scenario" $agent --home "$work/noserver-home")
-  rc=$?
-  [ $rc -eq 1 ] || { echo "$agent without the server's name exited $rc, not 1"; status=1; }
-  note="no Varnhub server's name: the client's registry holds no Base/sVarnhubHostName, or an empty one (add it to [localconfig] in $work/noserver.scenario)"
-  expect_in_order "$agent without the server's name" "$noserver" "start-up (Initialize1): FAILED
+sed 's/^Base\/sVarnhubHostName = .*$/Base\/sVarnhubHostName =/' "$scenario" >"$work/emptyserver.scenario"
+grep -qx 'Base/sVarnhubHostName =' "$work/emptyserver.scenario" || { echo "no empty server's name made"; status=1; }
+for form in noserver emptyserver; do
+  mkdir -m 700 "$work/$form-home"
+  note="no Varnhub server's name: the client's registry holds no Base/sVarnhubHostName, or an empty one (add it to [localconfig] in $work/$form.scenario)"
+  for agent in "backup" "legacy-backup --legacy"; do
+    # shellcheck disable=SC2086
+    noserver=$("$demo" "$work/$form.scenario" $agent --home "$work/$form-home")
+    rc=$?
+    [ $rc -eq 1 ] || { echo "$form: $agent without the server's name exited $rc, not 1"; status=1; }
+    expect_in_order "$form: $agent without the server's name" "$noserver" "start-up (Initialize1): FAILED
 error: GetServerName() failed.
 $note"
+  done
+  grep -qF -- "Error [Scenario] $note" "$work/$form-home/demo.log" ||
+    { echo "$form: demo.log does not name the missing server's name"; status=1; }
 done
-grep -qF -- "Error [Scenario] $note" "$work/noserver-home/demo.log" ||
-  { echo "demo.log does not name the missing server's name"; status=1; }
 
 # An event's text shows whole, ", " and all.
 sed 's/-jt demo-job-token/-jt demo\\job-token/' "$scenario" >"$work/token.scenario"
@@ -215,7 +220,7 @@ refused "an unknown option" "unknown option --homes" "$demo" "$scenario" backup 
 # A registry value the registry cannot hold is refused as the file loads.
 sed 's/^Base\/sClientName = /~\/sClientName = /' "$scenario" >"$work/nosection.scenario"
 line=$(grep -n '^~/sClientName' "$work/nosection.scenario" | cut -d: -f1)
-refused "a registry value of no section" "$work/nosection.scenario:$line: [localconfig] ~/sClientName: names no section" \
+refused "a registry value of no section" "$work/nosection.scenario:$line: [localconfig] this line's key: names no section" \
   "$demo" "$work/nosection.scenario" backup
 
 # So is a section name longer than the registry can hold.
@@ -364,16 +369,20 @@ mv "$kept3/registry/.lock.kept" "$kept3/registry/.lock"
 [ ! -e "$kept3/registry/Fresh" ] || { echo "a failed write left a section file"; status=1; }
 
 # A colon typed for "=" on the line of the key the passwords are enciphered
-# with leaves the key in the line's key: the line is refused by its number,
-# and nothing of the key reaches stderr or the registry.
+# with leaves the key in the line's key, and a "-" a well-formed name that
+# ends in the key: the line is refused by its number, and nothing of the key
+# reaches stderr or the registry.
 secret=Zq9Secr3tKey
 keyline=$(($(wc -l <"$scenario") + 2))
-printf '[localconfig]\nBase/sPasswordKey: %s=\n' "$secret" | cat "$scenario" - >"$work/mistyped.scenario"
-refused "a mistyped key line" "$work/mistyped.scenario:$keyline: [localconfig] this line's key: unknown key" \
-  "$demo" "$work/mistyped.scenario" backup --home "$kept3"
-"$demo" "$work/mistyped.scenario" backup --home "$kept3" 2>&1 >/dev/null | grep -q "$secret" &&
-  { echo "a mistyped key line shows the key on stderr"; status=1; }
-grep -rq "$secret" "$kept3/registry" && { echo "a mistyped key line reached the registry"; status=1; }
+for typed in ": |unknown key" "-|begins with sPasswordKey"; do
+  IFS='|' read -r mark why <<<"$typed"
+  printf '[localconfig]\nBase/sPasswordKey%s%s=\n' "$mark" "$secret" | cat "$scenario" - >"$work/mistyped.scenario"
+  refused "a key line with \"$mark\"" "$work/mistyped.scenario:$keyline: [localconfig] this line's key: $why" \
+    "$demo" "$work/mistyped.scenario" backup --home "$kept3"
+  "$demo" "$work/mistyped.scenario" backup --home "$kept3" 2>&1 >/dev/null | grep -q "$secret" &&
+    { echo "a key line with \"$mark\" shows the key on stderr"; status=1; }
+  grep -rq "$secret" "$kept3/registry" && { echo "a key line with \"$mark\" reached the registry"; status=1; }
+done
 
 # A valid scenario whose job is not there changes nothing either.
 refused "a job the kept home's scenario does not hold" "has no job named nosuch" "$demo" "$renamed" nosuch --home "$kept"
@@ -559,6 +568,15 @@ sed -e 's/^Base\/sClientName = demo-client$/&\nBase\/sPasswordKey = demo-cipher-
 printf '[taskoption]\njob = 1002\noption = restore.catalogUser\nvalue = rcat\n\n[taskoption]\njob = 1002\noption = restore.catalogService\nvalue = RCATDB\n\n' >>"$catalog"
 printf '[clearpassword]\njob = 1002\noption = restore.catalogPassword\npassword = %s\n' "$secret" >>"$catalog"
 mkdir -m 700 "$work/secret-home"
+# A scenario that holds a secret and that others may read is warned of, and
+# runs; an owner-only one runs without a word.
+chmod 644 "$catalog"
+warned=$("$demo" "$catalog" restore --home "$work/secret-home" 2>&1 >/dev/null)
+grep -qF "ora_demo_agent: warning: $catalog holds a secret ([clearpassword] and [localconfig] Base/sPasswordKey), and other users may read it (mode 0644): keep it owner-only (chmod 600)" <<<"$warned" ||
+  { echo "a scenario others may read that holds a secret is not warned of: $warned"; status=1; }
+chmod 600 "$catalog"
+warned=$("$demo" "$catalog" restore --home "$work/secret-home" 2>&1 >/dev/null)
+[ -z "$warned" ] || { echo "an owner-only scenario is warned of: $warned"; status=1; }
 stored=$("$demo" "$catalog" restore --home "$work/secret-home" 2>&1)
 rc=$?
 [ $rc -eq 0 ] || { echo "a restore with a password in the clear exited $rc: $(tail -3 <<<"$stored")"; status=1; }
