@@ -14,6 +14,8 @@
 class Shown;
 class FirstError;
 
+// Shown text composed from a format: the formatting entry's own machinery
+// (common/ShownFormat.h holds the rest of it).
 namespace shown {
 Shown Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 Shown FormatV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));

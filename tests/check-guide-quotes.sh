@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The code CONTRIBUTING.md shows in a fenced block is the tree's own, so the
-# page's example builds and runs as written and cannot drift from the code:
+# The code a guide page (CONTRIBUTING.md, context/README.md) shows in a fenced
+# block is the tree's own, so the page's example builds and runs as written and
+# cannot drift from the code:
 # each fenced block follows a line `<!-- quoted from <path> -->` (a file of the
 # tree, named from its root) and stands in that file as a run of its lines,
 # byte for byte. A fence indented with the text around it is read without that
 # indent.
-#   check-guide-quotes.sh [--root <tree>] [<page>]   the page (CONTRIBUTING.md of the tree)
+#   check-guide-quotes.sh [--root <tree>] [<page>...] the pages (CONTRIBUTING.md of the tree)
 #   check-guide-quotes.sh --samples                  refuses each sample of
 #                                                    tests/boundary/guide-quote-samples.txt
 #                                                    with its "refused:" messages alone
@@ -58,17 +59,19 @@ if [ "${1:-}" = "--samples" ]; then
   exit "$status"
 fi
 
-page=
+pages=()
 while [ $# -gt 0 ]; do
   case $1 in
     --root) root=$(cd "$2" && pwd); shift 2 ;;
-    -*) echo "usage: check-guide-quotes.sh [--root <tree>] [<page>] | --samples"; exit 2 ;;
-    *) page=$1; shift ;;
+    -*) echo "usage: check-guide-quotes.sh [--root <tree>] [<page>...] | --samples"; exit 2 ;;
+    *) pages+=("$1"); shift ;;
   esac
 done
 cd "$root"
-page=${page:-CONTRIBUTING.md}
+[ ${#pages[@]} -gt 0 ] || pages=(CONTRIBUTING.md)
 
+status=0
+for page in "${pages[@]}"; do
 perl -e '
   my ($page) = @ARGV;
   open(my $in, "<", $page) or die "$page: $!\n";
@@ -135,4 +138,6 @@ perl -e '
   }
   print "guide quotes ok ($quotes blocks)\n" unless $status;
   exit $status;
-' "$page"
+' "$page" || status=1
+done
+exit "$status"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Keeps the layers and the seam plain. The rules, and why each holds, are
-# CONTRIBUTING.md's ("The layers", "The seam's rules" and the include_boundary
-# row of its checks); each is one Rule... function below, and
+# Keeps the layers and the seam plain. The rules are CONTRIBUTING.md's ("The
+# layers", "The seam's rules", "Texts and logs"), which point to why each
+# holds; each is one Rule... function below, and
 # tests/boundary/include-samples.txt holds a sample breach of each.
 #
 # Each rule judges the includes as they are spelled in every file of the
