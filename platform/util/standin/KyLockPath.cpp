@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/HexEscape.h"
 #include "util/standin/StandinSettings.h"
 
 namespace {
@@ -34,15 +35,8 @@ std::string KyLockPath::FileNameFor(const std::string& kind, const std::string& 
     // Only letters, digits, '_' and '-' stand as themselves, so no name can
     // reach outside the directory or collide with another name's escape.
     std::string encoded;
-    for (char c : name) {
-        if (SafeChar(c)) {
-            encoded += c;
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof(hex), "%%%02X", static_cast<unsigned char>(c));
-            encoded += hex;
-        }
-    }
+    hexescape::AppendEscaped(encoded, name, "%", hexescape::c_upper,
+                             [](unsigned char c) { return !SafeChar(static_cast<char>(c)); });
     if (encoded.size() > c_maxNameChars) {
         char hash[24];
         std::snprintf(hash, sizeof(hash), "~%016llx", static_cast<unsigned long long>(Fnv1a(name)));
