@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/OracleProp_t.h"
-#include "context/DuplicateTargetProp_t.h"
 #include "orainfo/ClOraInfo.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
@@ -26,18 +25,6 @@ struct BrowsedInstance {
     const char* targetSid;
 };
 
-// A duplicate restore's context, as the restore's preparation marks it.
-class BrowsedDuplicateContext : public TestContext {
-public:
-    void MarkDuplicateOf(const std::string& targetSid)
-    {
-        m_duplicate = true;
-        m_dupTargetProp.reset(new DuplicateTargetProp_t());
-        m_dupTargetProp->m_connectUser = "/";
-        m_dupTargetProp->m_sid = targetSid;
-    }
-};
-
 template <class Kind>
 struct BrowseInitOf;
 
@@ -46,7 +33,7 @@ template <>
 struct BrowseInitOf<NewerAgent> {
     static bool Describe(TestAgent& agent, EvEvent& event, const BrowsedInstance& instance)
     {
-        auto* context = new BrowsedDuplicateContext();
+        auto* context = new TestContext();
         ctxtest::DescribeJob(*context, event, instance.targetSid ? C::eJmRestore : C::eJmBackup | C::eJmDataPhase);
         context->SetRegSectionName("OracleAgent");
         context->AllocateOracleProp();
