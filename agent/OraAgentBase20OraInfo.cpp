@@ -4,6 +4,7 @@
 
 #include "agentshared/AgentWords.h"
 #include "agentshared/OraInfoText.h"
+#include "agentshared/OraToolEnvironment.h"
 #include "agentshared/ShownFirstError.h"
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
@@ -89,6 +90,11 @@ int OraAgentBase20::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, c
 
     if (FillUnixEnv(names, values, nullptr, nullptr, nullptr) != 0)
         return ORA_FIRST_ERR(*this, c_browseInitTag, true, "FillUnixEnv() failed");
+    // The library connects with the job's own SID, which the fill need not
+    // have judged: a duplicate's lists carry the target's.
+    std::string refused;
+    if (!OraToolEnvironment::LibraryArgumentsAdmitted(p.m_oracleHome, p.m_sid, refused))
+        return ORA_FIRST_ERR(*this, c_browseInitTag, true, "%s", refused.c_str());
     const bool versionQuery = (ctx.GetJobMode() & C::eJmVersionQuery) != 0;
     if (info->Initialize0(p.m_oracleHome.c_str(), p.m_connectUser.c_str(), p.m_sid.c_str(), oraOSUser, names, values,
                           m_debug, m_event, true, versionQuery, nullptr) != 0)

@@ -1,5 +1,6 @@
 #include "agent/OraAgentBase20.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -20,6 +21,7 @@
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
+#include "common/WordNumber.h"
 #include "context/ContextNumbers.h"
 #include "dbcontext/DbContextPrivate.h"
 #include "host/SystemName.h"
@@ -86,16 +88,15 @@ std::string StoreInstanceName(OraBaseContext& ctx)
 }
 
 // The first whitespace-delimited signed integer of the dirty indicator; 0
-// when there is none.
+// when there is none. The first word is read whole: "12abc" is no 12, and a
+// NUL ends no word.
 uint64_t DirtyTime(const std::string& text)
 {
-    const char* at = text.c_str();
-    while (*at && std::isspace(static_cast<unsigned char>(*at)))
-        ++at;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(at, &end, 10);
-    if (end == at || errno != 0)
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto begin = std::find_if_not(text.begin(), text.end(), space);
+    const std::string word(begin, std::find_if(begin, text.end(), space));
+    long long value = 0;
+    if (word.find('\0') != std::string::npos || !WordNumber64(word.c_str(), value))
         return 0;
     return static_cast<uint64_t>(value);
 }

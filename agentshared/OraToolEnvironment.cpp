@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "agentshared/AgentNames.h"
@@ -73,6 +74,31 @@ void KeepInheritedAndSay(EvEvent& event, const char* tag, const char* name)
     bool error = false;
     E::KeepInherited(name, line, error);
     SayKept(event, tag, line, error);
+}
+
+// A value handed to the tools with the rule that judges it. An empty
+// TNS_ADMIN, SID or user is none.
+struct Judged {
+    const char* what;
+    const std::string& value;
+    const char* (*refusal)(const std::string&);
+    bool emptyIsNone;
+};
+Judged HomeJudged(const std::string& home) { return {c_home, home, &E::FolderRefusal, false}; }
+Judged SidJudged(const std::string& sid) { return {agentword::c_oracleSidVariable, sid, &E::NameRefusal, true}; }
+
+// False at the first value its rule refuses, with `failure` naming it and why.
+bool AllAdmitted(std::initializer_list<Judged> judged, std::string& failure)
+{
+    for (const Judged& j : judged) {
+        if (j.emptyIsNone && j.value.empty())
+            continue;
+        if (const char* refused = j.refusal(j.value)) {
+            failure = E::Refused(j.what, j.value, refused);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -185,27 +211,13 @@ OraToolEnvironment::Fill OraToolEnvironment::FillLists(EvEvent& event, const cha
                                                        LibraryPathRule libraryPath, std::string& failure)
 {
     // Judged before anything is filled: a caller that goes on after a failed
-    // fill hands the lists to the tools as they stand. An empty TNS_ADMIN,
-    // SID or user is none.
-    const struct {
-        const char* what;
-        const std::string& value;
-        const char* (*refusal)(const std::string&);
-        bool emptyIsNone;
-    } judged[] = {
-        {c_home, entries.home, &FolderRefusal, false},
-        {agentword::c_tnsAdminVariable, entries.tnsAdmin, &FolderRefusal, true},
-        {agentword::c_oracleSidVariable, entries.sid, &NameRefusal, true},
-        {agentword::c_oracleUserVariable, entries.user, &NameRefusal, true},
-    };
-    for (const auto& j : judged) {
-        if (j.emptyIsNone && j.value.empty())
-            continue;
-        if (const char* refused = j.refusal(j.value)) {
-            failure = Refused(j.what, j.value, refused);
-            return eValueRefused;
-        }
-    }
+    // fill hands the lists to the tools as they stand.
+    if (!AllAdmitted({HomeJudged(entries.home),
+                      {agentword::c_tnsAdminVariable, entries.tnsAdmin, &FolderRefusal, true},
+                      SidJudged(entries.sid),
+                      {agentword::c_oracleUserVariable, entries.user, &NameRefusal, true}},
+                     failure))
+        return eValueRefused;
     // The tools take from the process what the lists do not carry, and the
     // orabase utility all it is given: the process's folders and names are
     // held to the lists' rules. The lists carry the library path, and
@@ -241,6 +253,11 @@ OraToolEnvironment::Fill OraToolEnvironment::FillLists(EvEvent& event, const cha
         Value(values, eTnsAdmin, entries.tnsAdmin);
     }
     return eFilled;
+}
+
+bool OraToolEnvironment::LibraryArgumentsAdmitted(const std::string& home, const std::string& sid, std::string& failure)
+{
+    return AllAdmitted({HomeJudged(home), SidJudged(sid)}, failure);
 }
 
 bool OraToolEnvironment::Set(const char* name, const char* value, std::string& failure)

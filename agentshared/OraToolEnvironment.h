@@ -79,6 +79,13 @@ public:
     static Fill FillLists(EvEvent& event, const char* tag, char** names, char** values, const Entries& entries,
                           size_t libraryPathRoom, LibraryPathRule libraryPath, std::string& failure);
 
+    // Whether the home and SID handed to the information library beside the
+    // lists (ClOraInfo::Initialize0's own arguments) hold to the rules the
+    // fill holds the lists' to: false with `failure` as FillLists says it. A
+    // caller whose arguments are not the ones its fill judged asks this
+    // before it hands them over.
+    static bool LibraryArgumentsAdmitted(const std::string& home, const std::string& sid, std::string& failure);
+
     // The process's own value of the tools' variable `name`, as it was given
     // to the process, judged by Admit: one refused is removed, and a list
     // keeps what Admit keeps. `line` says what was done (raw, empty when the

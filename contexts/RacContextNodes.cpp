@@ -56,11 +56,12 @@ bool ReadUnsigned(const char*& text, uint64_t& value)
     return errno == 0;
 }
 
-// A restore's stream selection: "<instance id> <streams>".
+// A restore's stream selection: "<instance id> <streams>", each word a whole
+// number ("3abc" is no count of 3).
 bool ParseSelection(const char* text, uint64_t& instanceId, uint64_t& streams)
 {
     return ReadUnsigned(text, instanceId) && std::isspace(static_cast<unsigned char>(*text)) &&
-           ReadUnsigned(text, streams);
+           ReadUnsigned(text, streams) && (*text == '\0' || std::isspace(static_cast<unsigned char>(*text)));
 }
 
 }  // namespace

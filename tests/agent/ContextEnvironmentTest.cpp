@@ -18,7 +18,6 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
-#include "context/DuplicateTargetProp_t.h"
 #include "event/CLogWriterInterface.h"
 #include "event/standin/SimLogWriter.h"
 #include "host/HostUsers.h"
@@ -624,18 +623,6 @@ TEST_F(ContextEnvironmentTest, UniqueNameAndCustomisedToolVariablesHoldToTheirKi
     }
 }
 
-// A duplicate restore's context, whose target connects through the OS.
-class DuplicateContext : public TestContext {
-public:
-    void MarkDuplicate(const std::string& targetSid)
-    {
-        m_duplicate = true;
-        m_dupTargetProp.reset(new DuplicateTargetProp_t());
-        m_dupTargetProp->m_connectUser = "/";
-        m_dupTargetProp->m_sid = targetSid;
-    }
-};
-
 // What the environment is made of that cannot be read fails it: a stand-in
 // would connect to the duplicate's target instead of the job's database, or
 // open the wallet for no database.
@@ -643,7 +630,7 @@ TEST_F(ContextEnvironmentTest, ReadsFailedFailTheEnvironmentNotSetDoNot)
 {
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     const auto duplicate = [&] {
-        DuplicateContext* dup = new DuplicateContext();
+        TestContext* dup = new TestContext();
         dup->SetEvent(&event);
         dup->AllocateContextPrivate();
         dup->SetJobId(c_jobId);
@@ -657,7 +644,7 @@ TEST_F(ContextEnvironmentTest, ReadsFailedFailTheEnvironmentNotSetDoNot)
         prop.m_oraOSUser = c_oracleUser;
         sim::JobManager().SetOption(c_jobId, taskopt::restore::c_optSkipTargetConnection, 1);
         dup->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
-        dup->MarkDuplicate("AUX");
+        dup->MarkDuplicateOf("AUX");
         agent.m_context.reset(dup);
     };
     const auto tableRestore = [&] {

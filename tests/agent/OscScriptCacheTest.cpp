@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -147,32 +148,42 @@ TEST_F(OscScriptCacheTest, AgeAndDirtyMarkDecideWhetherTheCacheIsUsed)
     ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
     const time_t now = std::time(nullptr);
     // A margin of a minute keeps the limit cases clear of the clock's tick.
+    // The indicator's first word is its time, read whole: a word that is no
+    // whole number is no time, and discards nothing.
+    const std::string noIndicator = "(none)";
     const struct {
         const char* what;
         time_t mtime;
-        const char* dirty;  // null: no indicator
+        std::string dirty;  // "{mtime}", "{later}": that time; noIndicator: none
         bool ignoreAge;
         bool used;
     } cases[] = {
-        {"fresh", now, nullptr, false, true},
-        {"just under 8 hours", now - c_maxAge + 60, nullptr, false, true},
-        {"over 8 hours", now - c_maxAge - 60, nullptr, false, false},
-        {"in the future", now + 3600, nullptr, false, false},
-        {"old but age ignored", now - 10 * c_maxAge, nullptr, true, true},
-        {"dirty at the write", now - 100, "{mtime}", false, true},
-        {"dirty after the write", now - 100, "{later}", false, false},
-        {"dirty after the write, age ignored", now - 100, "{later}", true, true},
+        {"fresh", now, noIndicator, false, true},
+        {"just under 8 hours", now - c_maxAge + 60, noIndicator, false, true},
+        {"over 8 hours", now - c_maxAge - 60, noIndicator, false, false},
+        {"in the future", now + 3600, noIndicator, false, false},
+        {"old but age ignored", now - 10 * c_maxAge, noIndicator, true, true},
+        {"dirty at the write", now - 100, "{mtime}\n", false, true},
+        {"dirty after the write", now - 100, "{later}\n", false, false},
+        {"dirty after the write, age ignored", now - 100, "{later}\n", true, true},
+        {"dirty after the write, blanks around, a word behind", now - 100, " \t{later} soon\n", false, false},
+        {"dirty after the write, no line end", now - 100, "+{later}", false, false},
+        {"letters behind the number", now - 100, "{later}abc\n", false, true},
+        {"a fraction", now - 100, "{later}.5\n", false, true},
+        {"a NUL inside the word", now - 100, std::string("{later}\0", 8) + "1\n", false, true},
         {"indicator without a number", now - 100, "soon\n", false, true},
         {"empty indicator", now - 100, "", false, true},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(DirtyFile());
-        if (c.dirty) {
+        if (c.dirty != noIndicator) {
             std::string text = c.dirty;
-            if (text == "{mtime}")
-                text = std::to_string(c.mtime) + "\n";
-            else if (text == "{later}")
-                text = std::to_string(c.mtime + 1) + "\n";
+            for (const char* mark : {"{mtime}", "{later}"}) {
+                const size_t at = text.find(mark);
+                if (at != std::string::npos)
+                    text.replace(at, std::strlen(mark),
+                                 std::to_string(std::string(mark) == "{mtime}" ? c.mtime : c.mtime + 1));
+            }
             std::ofstream(DirtyFile()) << text;
             ::chmod(DirtyFile().c_str(), 0600);
         }

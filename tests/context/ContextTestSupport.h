@@ -7,6 +7,7 @@
 #include "appmgr/Instance.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/Subclient.h"
+#include "context/DuplicateTargetProp_t.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
@@ -59,6 +60,15 @@ public:
     {
         m_revert = revert;
         m_snapshotKind = snapshotKind;
+    }
+    // A duplicate restore whose target connects through the OS, as the
+    // restore's preparation marks it.
+    void MarkDuplicateOf(const std::string& targetSid)
+    {
+        m_duplicate = true;
+        m_dupTargetProp.reset(new DuplicateTargetProp_t());
+        m_dupTargetProp->m_connectUser = "/";
+        m_dupTargetProp->m_sid = targetSid;
     }
     void SetJobObjectForTest(KYJobClient* client) { m_jobObject = client; }
     void SetInstanceForTest(Instance* instance)

@@ -260,6 +260,7 @@ TEST_F(RacContextNodesTest, RestoreSelection)
         {"log restore prioritises logs",        c_restore,                                  {"102 3", "101 1"},                       false, "102:3 101:1", "102:0/1 101:0/2", false},
         {"control-file phase takes the first",  c_restore | c_ctrlRestore,                  {"102 1", "101 1"},                       false, "102:1",       "102:1/0",         false},
         {"unreadable entries are skipped",      c_restore | c_dataRestore,                  {"abc", "101", "101 x", "-5 2", "102 2"}, false, "102:2",       "102:1/0",         false},
+        {"a count is read whole",               c_restore | c_dataRestore,                  {"101 3abc", "103 2.5", "102 2 "},        false, "102:2",       "102:1/0",         false},
         {"entry for no node counts",            c_restore | c_dataRestore,                  {"999 4", "101 1"},                       false, "",            "",                true},
         {"table restore ignores unknown nodes", c_restore | c_dataRestore | c_tableRestore, {"999 4"},                                false, "101:2",       "101:0/0",         false},
         // Nothing allocated; the two nodes of priority 0 come first, in either order.

@@ -5,11 +5,12 @@
 // a table-level restore, which runs on this host's node alone; 's' the task's
 // RMAN script names the nodes itself; a digit 1 to 9 the number of nodes,
 // 3 when none); every further line is one entry, as the task carries it (up
-// to a NUL). Whatever the entries hold, the selection fails exactly when a
-// node cannot hold a count, an entry names no node (but in a table-level
-// restore) or nothing is left to restore on; otherwise the nodes left are
-// exactly those selected, each with its last count (this host's node with 2
-// streams when no entry names one), in the order of their selection.
+// to a NUL; each number a whole word). Whatever the entries hold, the
+// selection fails exactly when a node cannot hold a count, an entry names no
+// node (but in a table-level restore) or nothing is left to restore on;
+// otherwise the nodes left are exactly those selected, each with its last
+// count (this host's node with 2 streams when no entry names one), in the
+// order of their selection.
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -85,7 +86,7 @@ bool Number(const char*& at, uint64_t& value)
 bool Entry(const std::string& line, uint64_t& id, uint64_t& count)
 {
     const char* at = line.c_str();
-    return Number(at, id) && IsSpace(*at) && Number(at, count);
+    return Number(at, id) && IsSpace(*at) && Number(at, count) && (*at == '\0' || IsSpace(*at));
 }
 
 // What the selection leaves; false when it fails.

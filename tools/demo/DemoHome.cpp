@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -63,12 +64,13 @@ void RemoveTreeAt(int folderFd, const char* name)
     ::unlinkat(folderFd, name, AT_REMOVEDIR);
 }
 
-// Notes that this run made `name` in `folderFd`, which `fd` holds.
-void Record(int folderFd, const std::string& name, int fd, HeldFolders& held)
+// Notes that this run made `name` in `folderFd`, which `fd` holds; `whole`:
+// and what it will hold (MadeEntry).
+void Record(int folderFd, const std::string& name, int fd, HeldFolders& held, bool whole = true)
 {
     struct stat st {};
     if (::fstat(fd, &st) == 0)
-        held.made.push_back(MadeEntry{FileDescriptor(::dup(folderFd)), name, st.st_dev, st.st_ino});
+        held.made.push_back(MadeEntry{FileDescriptor(::dup(folderFd)), name, st.st_dev, st.st_ino, whole});
 }
 
 // Makes `name` in `folderFd` with mode 0700 and opens it, whatever the umask
@@ -218,6 +220,7 @@ FileDescriptor WalkMakingOnce(const std::vector<std::string>& parts, std::string
         struct stat identity;
     };
     std::vector<MadeOnTheWay> way;
+    const size_t recorded = held.made.size();
     std::string path;
     for (size_t i = 0; i < there; ++i)
         path += "/" + parts[i];
@@ -234,12 +237,10 @@ FileDescriptor WalkMakingOnce(const std::vector<std::string>& parts, std::string
                 PathWalk::TakeBack(parent.Get(), parts[i], identity);
             for (auto entry = way.rbegin(); entry != way.rend(); ++entry)
                 PathWalk::TakeBack(entry->in.Get(), entry->name, entry->identity);
-            if (i > there)
-                held.made.pop_back();
+            held.made.erase(held.made.begin() + static_cast<std::ptrdiff_t>(recorded), held.made.end());
             return FileDescriptor();
         }
-        if (i == there)
-            Record(holderFd.Get(), parts[i], made.Get(), held);
+        Record(parent.Get(), parts[i], made.Get(), held, false);
         way.push_back(MadeOnTheWay{std::move(parent), parts[i], identity});
         path += "/" + parts[i];
         if (WayHook())
@@ -444,8 +445,12 @@ void RemoveMade(HeldFolders& held)
         const char* name = entry->name.c_str();
         const FileDescriptor now(::openat(entry->in.Get(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (now.IsOpen() && ::fstat(now.Get(), &st) == 0 && st.st_dev == entry->dev && st.st_ino == entry->ino)
+        if (!now.IsOpen() || ::fstat(now.Get(), &st) != 0 || st.st_dev != entry->dev || st.st_ino != entry->ino)
+            continue;
+        if (entry->whole)
             RemoveTreeAt(entry->in.Get(), name);
+        else
+            PathWalk::TakeBack(entry->in.Get(), entry->name, st);
     }
     held.made.clear();
 }

@@ -27,12 +27,16 @@ const char c_debugLogFile[] = "/demo.log";
 
 // An entry this run made: its name in a held folder, and which file it is,
 // so that what has its name by the time it is taken back is left alone
-// unless it is that file.
+// unless it is that file. `whole`: what it holds is this run's too (the
+// home's folders, which only its jobs write to, and a private folder of a
+// random name); a folder on the way to the home, or the home, may hold a
+// neighbouring home of the same user's and goes only once it is empty.
 struct MadeEntry {
     FileDescriptor in;
     std::string name;
     dev_t dev;
     ino_t ino;
+    bool whole;
 };
 
 // The home of a run and its folders, held open for as long as the stand-ins
@@ -41,9 +45,8 @@ struct HeldFolders {
     FileDescriptor home;
     std::vector<FileDescriptor> folders;
     FileDescriptor log;
-    // What this run made, in that order: the first folder made on the way to
-    // the home (the home among what it holds), the home's folders and its
-    // debug log.
+    // What this run made, in that order: the folders made on the way to the
+    // home (the home the last of them), the home's folders and its debug log.
     std::vector<MadeEntry> made;
 };
 
@@ -95,7 +98,8 @@ std::string MakePrivateFolder(const std::string& base, std::string& path, HeldFo
 
 // Takes back what this run made of the home (a run refused after the home
 // was set up), the last made first; an entry whose name now reaches another
-// file stays.
+// file stays, and so does a folder made on the way that still holds what
+// this run did not make.
 void RemoveMade(HeldFolders& held);
 
 // The stand-ins' folder settings taken back.

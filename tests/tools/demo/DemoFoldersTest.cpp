@@ -466,6 +466,49 @@ TEST_F(DemoFoldersTest, AKeptHomeGetsWhatItLacks)
                              "40700\ntemp 40700\n");
 }
 
+// A run refused after its kept home was set up takes back what it made: the
+// home's folders with what its jobs wrote there, its debug log, and the
+// folders it made on the way, which go only once they are empty. A home set
+// up beside it below a folder it made, and what another run put into its
+// home, stay; with nothing beside it, nothing of it stays.
+TEST_F(DemoFoldersTest, ATakeBackLeavesWhatANeighbourPutIntoItsFolders)
+{
+    const std::string base = TempDir() + "/beside";
+    MakeDir(base, 0700);
+    const struct {
+        const char* name;
+        bool besideHome;        // another home is set up below the folder made on the way
+        bool intoHome;          // another run puts a file into the home
+        const char* leftBelow;  // what stays below `base`
+    } cases[] = {
+        {"alone", false, false, ""},
+        {"another home beside", true, false,
+         "x 40700\nx/other 40700\nx/other/demo.log 100600\nx/other/home 40700\nx/other/locks 40700\n"
+         "x/other/registry 40700\nx/other/registry/Base 100600\nx/other/run 40700\nx/other/systmp 40700\n"
+         "x/other/temp 40700\n"},
+        {"a file put into the home", false, true, "x 40700\nx/home 40700\nx/home/theirs 100600\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        demoagent::HeldFolders held;
+        ASSERT_EQ(demoagent::MakeKeptHome(base + "/x/home", held), "");
+        demoagent::ForgetFolders();
+        // What the run's jobs write into the home's folders is its own.
+        ASSERT_TRUE(WriteFile(base + "/x/home/registry/Base", 0600));
+        demoagent::HeldFolders other;
+        if (c.besideHome) {
+            ASSERT_EQ(demoagent::MakeKeptHome(base + "/x/other", other), "");
+            demoagent::ForgetFolders();
+            ASSERT_TRUE(WriteFile(base + "/x/other/registry/Base", 0600));
+        }
+        if (c.intoHome)
+            ASSERT_TRUE(WriteFile(base + "/x/home/theirs", 0600));
+        demoagent::RemoveMade(held);
+        EXPECT_EQ(Listing(base), c.leftBelow);
+        std::filesystem::remove_all(base + "/x");
+    }
+}
+
 // A run's private folder is "ora_demo." and six random letters or digits,
 // which nobody foresees: over many folders every place of the random part
 // takes every letter and digit. Each is made owner-only and taken away again.
