@@ -18,24 +18,18 @@
 // stdout, and 2 when what the user gave (options, settings, folders, the
 // scenario) cannot be used; a run stopped by a signal ends by that signal.
 
-#include <cxxabi.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,15 +40,9 @@
 #include "event/EvEvent.h"
 #include "host/FileDescriptor.h"
 #include "host/files/PathWalk.h"
-#include "info/KYPlatformInfo.h"
-#include "info/standin/PlatformSettings.h"
 #include "legacy/OraAgentBase.h"
 #include "registry/Registry.h"
-#include "registry/standin/RegistryStore.h"
-#include "sim/SimJobManager.h"
-#include "sim/SimOraInfo.h"
 #include "sim/SimScenarioJobs.h"
-#include "sim/SimTaskOptions.h"
 #include "sim/Simulation.h"
 #include "tools/demo/DemoCommandLine.h"
 #include "tools/demo/DemoHome.h"
@@ -63,13 +51,16 @@
 #include "tools/demo/DemoLog.h"
 #include "tools/demo/DemoOptions.h"
 #include "tools/demo/DemoPasswords.h"
+#include "tools/demo/DemoReport.h"
 #include "tools/demo/DemoReportStream.h"
+#include "tools/demo/DemoServerCalls.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 #include "util/standin/StandinSettings.h"
 
 namespace {
 
+using demoagent::AppTypeName;
 using demoagent::c_debugValue;
 using demoagent::c_eventValue;
 using demoagent::c_homeOption;
@@ -77,11 +68,20 @@ using demoagent::c_legacyOption;
 using demoagent::c_logName;
 using demoagent::c_mb;
 using demoagent::c_platformType;
+using demoagent::ClassName;
 using demoagent::CommandLine;
 using demoagent::DebugLog;
+using demoagent::HostText;
+using demoagent::JobModeText;
+using demoagent::KeptFirstError;
 using demoagent::Options;
 using demoagent::ParseOptions;
+using demoagent::PrintCalls;
+using demoagent::PrintMissingServerName;
+using demoagent::PrintUnreadOptions;
+using demoagent::ServerCalls;
 using demoagent::Shown;
+using demoagent::Step;
 
 // The core's host services read it; an empty or relative value counts as not set.
 const char* const c_configDirSetting = "ORA_SYSTEM_CONFIG_DIR";
@@ -94,31 +94,6 @@ const char* const c_defaultTmpdir = "/tmp";
 // written, exits 1.
 const int c_exitRefused = 2;
 const int c_exitJobFailed = 1;
-
-// The job-mode bits a reader cares about, by name.
-const std::pair<unsigned long long, const char*> c_modeNames[] = {
-    {OraBaseContext::eJmBackup, "backup"},
-    {OraBaseContext::eJmRestore, "restore"},
-    {OraBaseContext::eJmListing, "listing"},
-    {OraBaseContext::eJmRun, "run"},
-    {OraBaseContext::eJmIndexBrowse, "index for browsing"},
-    {OraBaseContext::eJmListObjects, "list objects"},
-    {OraBaseContext::eJmCrossCheck, "cross-check"},
-    {OraBaseContext::eJmDiscover, "discovery"},
-    {OraBaseContext::eJmOffline, "offline"},
-    {OraBaseContext::eJmDataPhase, "data phase"},
-    {OraBaseContext::eJmLogsPhase, "logs phase"},
-    {OraBaseContext::eJmCtrlRestorePhase, "control-file restore phase"},
-    {OraBaseContext::eJmDataRestorePhase, "data restore phase"},
-    {OraBaseContext::eJmTableRestore, "table restore"},
-    {OraBaseContext::eJmSnapshot, "snapshot"},
-    {OraBaseContext::eJmPreview, "preview"},
-};
-
-const std::map<KYAppType, const char*> c_appTypeNames = {
-    {KY_APPTYPE_ORACLE, "Oracle"}, {KY_APPTYPE_SAP_ORACLE, "SAP for Oracle"}, {KY_APPTYPE_ORACLE_RAC, "Oracle RAC"},
-    {KY_APPTYPE_MYSQL, "MySQL"},   {KY_APPTYPE_DOCUMENTUM, "Documentum"},     {KY_APPTYPE_SAP_HANA, "SAP HANA"},
-};
 
 // The scenario's jobs, and the local client's configuration, kept aside:
 // nothing reaches the kept home's registry before the whole file is checked.
@@ -176,127 +151,6 @@ private:
     demoagent::HeldFolders m_held;
 };
 
-std::string JobModeText(unsigned long long mode)
-{
-    std::string names;
-    for (const auto& bit : c_modeNames) {
-        if (mode & bit.first)
-            names += (names.empty() ? "" : ", ") + std::string(bit.second);
-    }
-    char hex[32];
-    std::snprintf(hex, sizeof(hex), "0x%llX", mode);
-    return std::string(hex) + " (" + names + ")";
-}
-
-std::string ClassName(const OraBaseContext& context)
-{
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(context).name(), nullptr, nullptr, &status);
-    const std::string out = status == 0 && name ? name : typeid(context).name();
-    std::free(name);
-    return out;
-}
-
-// The client host a job uses, and where it comes from: a job that runs on
-// its own client (a backup of the newer agent) takes this machine's name, one
-// that names the client (a restore, the older agent) the host the Varnhub
-// server records for it. The demo's client is this machine under another
-// name, so the two differ.
-// An agent keeps its first error in the shown form it was recorded in:
-// showing it again would escape its own escapes.
-std::string KeptFirstError(const char* kept, const char* none) { return kept[0] ? kept : none; }
-
-std::string HostText(const std::string& host)
-{
-    const std::string machine = KYPlatformInfo().getPhysicalMachine();
-    return "host " + ShownText::Of(host).str() +
-           (host == machine ? " (this machine's name)" : " (the client's host in the Varnhub server's records)");
-}
-
-// Calls to the server collected while a step runs, printed after it.
-class ServerCalls {
-public:
-    ServerCalls()
-        : m_pendingSeen(sim::Simulation::Get().Count(c_pending)), m_eventsSeen(sim::Simulation::Get().Count(c_event))
-    {
-        sim::Simulation::Get().SetEcho(&m_calls);
-    }
-    ~ServerCalls() { sim::Simulation::Get().SetEcho(nullptr); }
-    std::vector<std::string> Take()
-    {
-        std::vector<std::string> lines;
-        std::string line;
-        std::istringstream in(m_calls.str());
-        while (std::getline(in, line)) {
-            const size_t start = line.find("> ");
-            lines.push_back(start == std::string::npos ? line : line.substr(start + 2));
-            m_made.insert(lines.back());
-        }
-        m_calls.str("");
-        m_calls.clear();
-        return lines;
-    }
-    // Whether a call, as recorded ("name(arg1, arg2)"), was made in any step.
-    bool Made(const std::string& call) const { return m_made.count(call) != 0; }
-    // The pending reasons and events since the last look, as recorded, in the
-    // order they were made: an argument's text may hold anything, ", " too.
-    std::vector<std::pair<bool, sim::CallRecord>> TakeReasons(const std::vector<std::string>& lines)
-    {
-        std::deque<sim::CallRecord> pending = Fresh(c_pending, m_pendingSeen);
-        std::deque<sim::CallRecord> events = Fresh(c_event, m_eventsSeen);
-        std::vector<std::pair<bool, sim::CallRecord>> reasons;
-        for (const std::string& line : lines) {
-            const bool isPending = line.rfind(c_pending.str() + "(", 0) == 0;
-            const bool isEvent = line.rfind(c_event.str() + "(", 0) == 0;
-            std::deque<sim::CallRecord>& from = isPending ? pending : events;
-            if ((isPending || isEvent) && !from.empty()) {
-                reasons.emplace_back(isPending, from.front());
-                from.pop_front();
-            }
-        }
-        return reasons;
-    }
-
-private:
-    static constexpr const sim::CallName& c_pending = sim::call::KYJobClient::setPendingCause;
-    static constexpr const sim::CallName& c_event = sim::call::EvEvent::MajorEvent;
-    // The records of `name` made since `seen` of them were, as far as the
-    // bounded call log still holds them.
-    static std::deque<sim::CallRecord> Fresh(const sim::CallName& name, size_t& seen)
-    {
-        const size_t now = sim::Simulation::Get().Count(name);
-        const std::vector<sim::CallRecord> kept = sim::Simulation::Get().CallsTo(name);
-        const size_t fresh = std::min(now - seen, kept.size());
-        seen = now;
-        return std::deque<sim::CallRecord>(kept.end() - static_cast<std::ptrdiff_t>(fresh), kept.end());
-    }
-
-    std::ostringstream m_calls;
-    std::set<std::string> m_made;
-    size_t m_pendingSeen;
-    size_t m_eventsSeen;
-};
-
-// Control bytes inside an argument (such as the separator of the backup
-// parameters) are shown as \xNN.
-void PrintCalls(const std::vector<std::string>& calls, const char* indent = "      ")
-{
-    for (const auto& call : calls)
-        std::cout << indent << "> " << ShownText::Of(call).str() << "\n";
-}
-
-// Pending reasons and events among the calls of a step: the message id is
-// their first argument, the text their last.
-void PrintPendingReasons(ServerCalls& calls, const std::vector<std::string>& made)
-{
-    for (const auto& reason : calls.TakeReasons(made)) {
-        const std::vector<std::string>& args = reason.second.args;
-        std::cout << "    " << (reason.first ? "pending reason " : "event ")
-                  << ShownText::Of(args.empty() ? std::string() : args.front()).str() << ": "
-                  << ShownText::Of(args.size() < 2 ? std::string() : args.back()).str() << "\n";
-    }
-}
-
 // The executable's agent on either base class. Its own work: RMAN writes the
 // files of the job, and the agent reports progress as they come.
 template <class Base>
@@ -329,107 +183,33 @@ private:
     ServerCalls& m_calls;
 };
 
-// The scenario file the job runs on, for the notes of what it lacks.
-std::string g_scenarioFile;
-
-// A statement or request the scenario has no answer for fails with the
-// simulated server's ORA-00942; the user did not cause that database error,
-// so the screen and the debug log say which answer to add, and where.
-void PrintUnanswered()
+// The completion call of each agent: the newer one's takes a value besides.
+int NotifyComplete(OraAgentBase20& agent, KYJobStatus status)
 {
-    for (const sim::SimOraInfo::Unanswered& note : sim::OraInfo().TakeUnanswered()) {
-        const std::string text = ShownText::Of(note.text).str();
-        const char* section = note.request ? "[orainfo]" : "[orasql]";
-        const std::string line = "no answer in " + ShownText::Of(g_scenarioFile).str() + ": the " +
-                                 (note.request ? "information request" : "statement") + " \"" + text + "\" has no " +
-                                 section + " answer there, and the simulated server fails it with ORA-00942 (add " +
-                                 section + " with " + (note.request ? "request" : "sql") + " = " + text + ")";
-        std::cout << "    " << line << "\n";
-        sim::Simulation::Get().Log("Error", 0, "Scenario", line);
-    }
+    return agent.NotifyVarnhubJobComplete(status, JMSTATUS_FOR_JOB, 0);
+}
+int NotifyComplete(OraAgentBase& agent, KYJobStatus status)
+{
+    return agent.NotifyVarnhubJobComplete(status, JMSTATUS_FOR_JOB);
 }
 
-// Every job's start-up reads the Varnhub server's name from the client's
-// registry; without it the start-up fails with the core's own text, which
-// names no key, so the screen and the debug log say which one is missing.
-void PrintMissingServerName()
-{
-    std::string host;
-    if (RegistryStore::Read(c_platformSection, c_vhHostNameValue, host) && !host.empty())
-        return;
-    const std::string line = std::string("no Varnhub server's name: the client's registry holds no ") +
-                             c_platformSection + "/" + c_vhHostNameValue + ", or an empty one (add it to " +
-                             "[localconfig] in " + ShownText::Of(g_scenarioFile).str() + ")";
-    std::cout << "    " << line << "\n";
-    sim::Simulation::Get().Log("Error", 0, "Scenario", line);
-}
-
-// The reads of a task's options, by id and of a group's flags.
-const sim::CallName* const c_optionReads[] = {
-    &sim::call::EvBkpTask::getBoolOption,       &sim::call::EvBkpTask::getInt64Option,
-    &sim::call::EvBkpTask::getIntOption,        &sim::call::EvBkpTask::getStringOption,
-    &sim::call::EvRstTask::getBoolOption,       &sim::call::EvRstTask::getInt64Option,
-    &sim::call::EvRstTask::getIntOption,        &sim::call::EvRstTask::getStringOption,
-    &sim::call::EvRstTask::getStringListOption,
-};
-const sim::CallName* const c_groupReads[] = {&sim::call::EvBkpTask::getBoolOptionByGroup,
-                                             &sim::call::EvRstTask::getBoolOptionByGroup};
-
-// The options of the job's task that the scenario gives and the job never
-// read: the server takes any option, and one the agent does not read for
-// this job changes nothing, which the user would not see otherwise.
-void PrintUnreadOptions(uint64_t jobId, const ServerCalls& calls)
-{
-    const sim::SimTask* task = sim::JobManager().FindTask(jobId);
-    if (!task)
-        return;
-    const std::string job = std::to_string(jobId);
-    const auto read = [&](const sim::CallName* const* first, const sim::CallName* const* last,
-                          const std::string& what) {
-        return std::any_of(first, last, [&](const sim::CallName* name) {
-            return calls.Made(name->str() + "(" + job + ", " + what + ")");
-        });
-    };
-    std::string unread;
-    const auto note = [&unread](const std::string& option) { unread += (unread.empty() ? "" : ", ") + option; };
-    std::set<uint32_t> ids;
-    for (const auto& option : task->options)
-        ids.insert(option.first);
-    for (const auto& option : task->listOptions)
-        ids.insert(option.first);
-    for (const uint32_t id : ids) {
-        if (read(std::begin(c_optionReads), std::end(c_optionReads), sim::Hex(id)))
-            continue;
-        const sim::KnownOption* known = sim::FindKnownOption(id);
-        note(known ? std::string(known->name) + " (" + sim::Hex(id) + ")" : "option " + sim::Hex(id));
-    }
-    for (const auto& flag : task->groupOptions) {
-        const std::string group = std::to_string(flag.first.first);
-        const std::string number = std::to_string(flag.first.second);
-        if (!read(std::begin(c_groupReads), std::end(c_groupReads), group + "," + number))
-            note("flag " + number + " of group " + group);
-    }
-    if (!unread.empty())
-        std::cout << "  task options of job " << job << " in the scenario that the job did not read (they change "
-                  << "nothing): " << unread << "\n";
-}
-
-// One step of the job: its name, whether it worked, and the calls it made.
-// A step whose failure the agent did not record as its first error shows
-// the error the step answered (`answered`, shown), when it answered one.
+// The end of a job on either agent, once its work has run: its completion
+// status told to the server, the agent finalized, and what the job left
+// unread or recorded as its first error. Answers the exit code.
 template <class Agent>
-bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent, const std::string& answered = "")
+int CompleteJob(Agent& agent, bool succeeded, uint64_t jobId, ServerCalls& calls)
 {
-    std::cout << "  " << name << ": " << (ok ? "ok" : "FAILED") << "\n";
-    const std::vector<std::string> made = calls.Take();
-    PrintCalls(made);
-    PrintPendingReasons(calls, made);
-    PrintUnanswered();
-    if (!ok)
-        std::cout << "    error: "
-                  << KeptFirstError(agent.m_firstErr, answered.empty() ? "(no first error recorded)" : answered.c_str())
-                  << "\n";
-    return ok;
+    const KYJobStatus status = succeeded ? JMSUCCESS : JMFAILURE;
+    std::cout << "  completion status: " << (status == JMSUCCESS ? "JMSUCCESS" : "failure") << " for the job\n";
+    const bool completed = NotifyComplete(agent, status) == 0;
+    if (!Step("completion (NotifyVarnhubJobComplete)", completed, calls, agent))
+        return 1;
+
+    agent.Finalize(false);
+    Step("finalize", true, calls, agent);
+    PrintUnreadOptions(jobId, calls);
+    std::cout << "  first error: " << KeptFirstError(agent.m_firstErr, "(none)") << "\n";
+    return status == JMSUCCESS ? 0 : 1;
 }
 
 int RunJob(const std::string& name, const sim::ScenarioJob& job)
@@ -450,10 +230,8 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
         return 1;
     }
     OraBaseContext& ctx = *agent.m_context;
-    const auto type = c_appTypeNames.find(ctx.GetAppType());
     std::cout << "    job mode: " << JobModeText(ctx.GetJobMode()) << "\n"
-              << "    application type: " << ctx.GetAppType() << " ("
-              << (type == c_appTypeNames.end() ? "?" : type->second) << ")\n"
+              << "    application type: " << ctx.GetAppType() << " (" << AppTypeName(ctx.GetAppType()) << ")\n"
               << "    context: " << ClassName(ctx) << "\n"
               << "    job " << ctx.GetJobId() << ", client " << ShownText::Of(ctx.GetClientName()).str() << ", "
               << HostText(ctx.GetClientHostName()) << ", Varnhub server " << ShownText::Of(ctx.GetVHName()).str()
@@ -499,17 +277,7 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
         agent.SetFullOfflineBackup();
         Step("backup attributes from the RMAN script (SetFullOfflineBackup)", true, calls, agent);
     }
-    const KYJobStatus status = ran && job.success ? JMSUCCESS : JMFAILURE;
-    std::cout << "  completion status: " << (status == JMSUCCESS ? "JMSUCCESS" : "failure") << " for the job\n";
-    const bool completed = agent.NotifyVarnhubJobComplete(status, JMSTATUS_FOR_JOB, 0) == 0;
-    if (!Step("completion (NotifyVarnhubJobComplete)", completed, calls, agent))
-        return 1;
-
-    agent.Finalize(false);
-    Step("finalize", true, calls, agent);
-    PrintUnreadOptions(static_cast<uint64_t>(ctx.GetJobId()), calls);
-    std::cout << "  first error: " << KeptFirstError(agent.m_firstErr, "(none)") << "\n";
-    return status == JMSUCCESS ? 0 : 1;
+    return CompleteJob(agent, ran && job.success, static_cast<uint64_t>(ctx.GetJobId()), calls);
 }
 
 // The same job through the older agent: no context object, its own option
@@ -531,7 +299,6 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
         PrintMissingServerName();
         return 1;
     }
-    const auto type = c_appTypeNames.find(static_cast<KYAppType>(agent.m_initArgs.appType));
     std::cout << "    job mode: " << JobModeText(agent.GetJobMode()) << ", run role " << agent.m_backup
               << (agent.m_dataBackup ? ", data phase" : "") << (agent.m_logsBackup ? ", logs phase" : "") << "\n"
               << "    job " << agent.m_initArgs.jobId << ", subclient " << agent.m_initArgs.fdId << ":"
@@ -539,9 +306,8 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
               << ShownText::Of(agent.m_clientName).str() << ", " << HostText(agent.m_clientHostName)
               << ", Varnhub server " << ShownText::Of(agent.m_initArgs.serverName).str() << "\n"
               << "    application type: " << agent.m_initArgs.appType << " ("
-              << (agent.m_initArgs.appType == 0  ? "none: the older agent takes it from the words' -at"
-                  : type == c_appTypeNames.end() ? "?"
-                                                 : type->second)
+              << (agent.m_initArgs.appType == 0 ? "none: the older agent takes it from the words' -at"
+                                                : AppTypeName(static_cast<KYAppType>(agent.m_initArgs.appType)))
               << ")\n"
               << "    context: none (the older agent keeps the job in its own fields)\n";
 
@@ -566,17 +332,7 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     agent.SetFullOfflineBackup();
     Step("backup attributes from the RMAN script (SetFullOfflineBackup)", true, calls, agent);
     std::cout << "    attributes 0x" << std::hex << agent.m_backupAttrib << std::dec << ", held for completion\n";
-    const KYJobStatus status = ran && job.success ? JMSUCCESS : JMFAILURE;
-    std::cout << "  completion status: " << (status == JMSUCCESS ? "JMSUCCESS" : "failure") << " for the job\n";
-    const bool completed = agent.NotifyVarnhubJobComplete(status, JMSTATUS_FOR_JOB) == 0;
-    if (!Step("completion (NotifyVarnhubJobComplete)", completed, calls, agent))
-        return 1;
-
-    agent.Finalize(false);
-    Step("finalize", true, calls, agent);
-    PrintUnreadOptions(static_cast<uint64_t>(agent.m_initArgs.jobId), calls);
-    std::cout << "  first error: " << KeptFirstError(agent.m_firstErr, "(none)") << "\n";
-    return status == JMSUCCESS ? 0 : 1;
+    return CompleteJob(agent, ran && job.success, static_cast<uint64_t>(agent.m_initArgs.jobId), calls);
 }
 
 // The host's configuration folder, when a setting names one: it must be a
@@ -656,7 +412,7 @@ int main(int argc, char** argv)
     RegisterDemoSections(local, passwords);
     const std::string& scenario = options.positional[0];
     const std::string& name = options.positional[1];
-    g_scenarioFile = scenario;
+    demoagent::g_scenarioFile = scenario;
     mode_t scenarioMode = 0;
     const std::vector<std::string> loadErrors = sim::Simulation::Get().LoadScenarioErrors(scenario, &scenarioMode);
     if (!loadErrors.empty())
