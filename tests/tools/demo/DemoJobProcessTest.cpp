@@ -29,6 +29,15 @@ const char* const c_stoppedJobFiles = "files = 10000";
 // The least a pipe holds: the demo waits a few kilobytes past what is read.
 const int c_stoppedPipeBytes = 4096;
 
+// Whether this process has a handler of its own on `signal`, as a
+// sanitizer's runtime installs on some when a process starts.
+bool HandledByThisProcessesRuntime(int signal)
+{
+    struct sigaction action {};
+    return ::sigaction(signal, nullptr, &action) == 0 &&
+           ((action.sa_flags & SA_SIGINFO) || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN));
+}
+
 class DemoJobProcessTest : public SimFixture {
 protected:
     void SetUp() override
@@ -135,6 +144,11 @@ TEST_F(DemoJobProcessTest, AStoppedRunRemovesItsPrivateFolder)
     for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN})
         cases.push_back({"start-up (Initialize1): ok", signal, true});
     for (const auto& c : cases) {
+        // A sanitizer's runtime puts its own handler on the signals of a fault
+        // (SIGSEGV, SIGBUS, SIGFPE) in every process it starts, this one as the
+        // demo; the demo leaves a handler it finds to whoever installed it.
+        if (c.signal != 0 && HandledByThisProcessesRuntime(c.signal))
+            continue;
         SCOPED_TRACE(std::string(c.reached ? c.reached : "(not stopped)") + ", signal " + std::to_string(c.signal) +
                      " (" + strsignal(c.signal) + ")" + (c.ignored ? " (ignored)" : ""));
         ChildProcess& demo = *StartDemo(c.ignored ? c.signal : 0);
