@@ -100,8 +100,10 @@ def Arguments(entry):
             continue
         else:
             out.append(w)
-    return [w for w in out if os.path.realpath(os.path.join(entry["directory"], w)) != os.path.realpath(
-        os.path.join(entry["directory"], source)) or w.startswith("-")]
+    # The checks read no warning: a build whose warnings are errors, or
+    # another compiler's warning options, must not stop a parse.
+    return [w for w in out if not w.startswith("-Werror") and (os.path.realpath(os.path.join(
+        entry["directory"], w)) != os.path.realpath(os.path.join(entry["directory"], source)) or w.startswith("-"))] + ["-w"]
 
 
 # The names a printf-style call, an event's appender or a named `<<` goes by.
