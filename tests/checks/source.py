@@ -434,16 +434,22 @@ def Parse(root, database, folders, bodies, out, jobs, alone=(), precompile=True)
     for e in entries:
         path = os.path.join(e["directory"], e["file"])
         if UNITY.search(path):
-            args = Arguments(e)
-            # The build's precompiled header is the compiler's own format:
-            # the same header is precompiled for clang below.
-            header = None
-            for i, a in enumerate(args):
-                if a == "-include" and i + 1 < len(args) and args[i + 1].endswith(".hxx"):
-                    header = args[i + 1]
-            if header:
-                i = args.index("-include")
-                args = args[:i] + args[i + 2:]
+            # The build's precompiled header is its compiler's own (gcc's, or
+            # clang's for the build's flags): the header it holds is
+            # precompiled again for the parse below.
+            args, header, words = [], None, Arguments(e)
+            i = 0
+            while i < len(words):
+                w = words[i:i + 4]
+                if w[:1] == ["-include"] and len(w) > 1:
+                    header, i = w[1], i + 2
+                elif w[:3] == ["-Xclang", "-include", "-Xclang"] and len(w) > 3:
+                    header, i = w[3], i + 4
+                elif w[:3] == ["-Xclang", "-include-pch", "-Xclang"]:
+                    i += 4
+                else:
+                    args.append(words[i])
+                    i += 1
             batches.append((path, e["directory"], args, header))
             continue
         source = tree.Name(path)
