@@ -82,7 +82,8 @@ def Check(run):
                             "an include names its file by another path than its own") + ": " + At(e))
         # The core includes its own headers, the host library's and the platform's declarations.
         if CoreFolder(frm) is not None and e["kind"] != "macro":
-            if to is not None and not IsOurs(to) and not IsDeclaration(to) and not IsMachinery(to):
+            if (to is not None and not IsOurs(to) and not IsDeclaration(to) and not IsMachinery(to)) or \
+                    (to is None and e["kind"] == '"'):
                 run.Refuse("core includes neither its own header nor a declaration: " + At(e))
             elif to is not None and IsMachinery(to):
                 run.Refuse("core includes stand-in machinery: " + At(e))
