@@ -4,13 +4,20 @@ Each library built here imports only what tests/checks/imports.txt lists
 thread, a timer that signals are none of it); the core and the host library
 make a system call by number only as the list names it, write no inline
 assembly, and send no signal to their own process (kill of getpid(), of 0
-or -1) nor ask for one on a descriptor (F_SETOWN, F_SETSIG, O_ASYNC)."""
+or -1) nor ask for one on a descriptor (F_SETOWN, F_SETSIG, O_ASYNC); the
+platform's sources name no signal's system call by its number."""
 
 import fnmatch
 import os
+import re
 import subprocess
 
-from source import CoreFolders, HERE
+from source import CoreFolders, HERE, Lex
+
+# The system calls that take a signal of the process, by the names their
+# numbers go by: the stand-ins and the simulated server, whose code the parse
+# does not read, are held to these as the lexer reads their files.
+SIGNAL_NUMBERS = re.compile(r"^(SYS|__NR)_(rt_sig[a-z_]*|sig[a-z_]*|tkill|tgkill|timer_create|setitimer|alarm|signalfd4?)$")
 
 
 def Allowed(path=os.path.join(HERE, "imports.txt")):
@@ -62,3 +69,8 @@ def Check(run):
         for file, line in unit["asm"]:
             if file is not None and file.startswith(core):
                 run.Refuse("%s:%d: inline assembly" % (file, line))
+    for path in run.Files("platform"):
+        for line, kind, word, first in Lex(run.Path(path)):
+            if kind == "IDENTIFIER" and SIGNAL_NUMBERS.match(word):
+                run.Refuse("%s:%d: makes the system call %s, which takes a signal of the process, by its number"
+                           % (path, line, word))
