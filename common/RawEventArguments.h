@@ -4,14 +4,14 @@
 // argument list reaches the server as it is: the core hands event arguments
 // only through ORA_EVENT_ARGS (common/ShownFormat.h), which needs none of the
 // classes' `<<`. A core file that includes one of those classes includes this
-// header beside it (tests/check-includes.sh), so that `<<` into one of them
+// header beside it (include_boundary, tests/checks/), so that `<<` into one of them
 // does not compile there, whatever it hands: each of these is as good a match
 // as the class's own `operator<<` (for a derived class, such as a job client,
 // a better one), so the call is ambiguous or names a deleted function. An
 // argument list handed whole (`event << &list`) and a number are refused too:
 // the list may hold raw texts, and the entry passes numbers itself. Naming
 // `operator<<` outright (`event.operator<<(t)`, `&EvEvent::operator<<`) is
-// what tests/check-printf-calls.sh refuses.
+// what printf_calls (tests/checks/) refuses.
 //
 // The rule binds the library's own sources: the executables built on the
 // installed headers, and the tests, hand arguments as the classes allow.

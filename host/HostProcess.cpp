@@ -82,14 +82,17 @@ std::vector<char*> EnvironmentOf(std::vector<std::string>& variables)
     return environment;
 }
 
-// Whether every one of the real, effective and saved ids the raw call `which`
-// reads is `id`.
-bool AllIdsAre(long which, unsigned id)
+// Whether every one of the real, effective and saved user ids (or group ids)
+// is `id`. Each raw call is named as written, so that a check of the calls
+// made by number reads which one it is.
+bool AllIdsAre(bool groups, unsigned id)
 {
     unsigned real = 0;
     unsigned effective = 0;
     unsigned saved = 0;
-    return ::syscall(which, &real, &effective, &saved) == 0 && real == id && effective == id && saved == id;
+    const long read = groups ? ::syscall(SYS_getresgid, &real, &effective, &saved)
+                             : ::syscall(SYS_getresuid, &real, &effective, &saved);
+    return read == 0 && real == id && effective == id && saved == id;
 }
 
 // In the child: takes the groups first, then the group id, then the user id,
@@ -110,8 +113,8 @@ bool BecomeUser(const Credentials& as)
     if (!ThreadCapabilities::Write(ThreadCapabilities::Sets()) || !ThreadCapabilities::Read(now) ||
         !ThreadCapabilities::Empty(now))
         return false;
-    return ::syscall(SYS_setuid, root) != 0 && ::syscall(SYS_setgid, root) != 0 && AllIdsAre(SYS_getresuid, as.uid) &&
-           AllIdsAre(SYS_getresgid, as.gid);
+    return ::syscall(SYS_setuid, root) != 0 && ::syscall(SYS_setgid, root) != 0 && AllIdsAre(false, as.uid) &&
+           AllIdsAre(true, as.gid);
 }
 
 // In the child: every descriptor above the standard streams. A loop up to

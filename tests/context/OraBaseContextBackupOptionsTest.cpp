@@ -13,6 +13,8 @@
 #include "tests/context/ContextTestSupport.h"
 #include "tests/support/ReadAnswers.h"
 
+namespace orabasecontextbackupoptionstest {
+
 using namespace taskopt::backup;
 
 namespace {
@@ -482,3 +484,5 @@ TEST_F(ContextFixture, SnapIndexTypeMarksAMissingIndexFile)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextbackupoptionstest

@@ -18,13 +18,14 @@
 #include "tests/support/FaultSweep.h"
 #include "tests/support/ReadAnswers.h"
 
+namespace orabasecontextduplicatetargettest {
+
 using namespace taskopt::restore;
+namespace call = sim::call;
 
 // The duplicate target: which instance the duplicate database is, and how RMAN
 // reaches the source database from it.
 namespace {
-
-namespace call = sim::call;
 
 const int c_oracleAppType = KY_APPTYPE_ORACLE;
 const unsigned c_dstClientId = 3;
@@ -469,3 +470,5 @@ TEST_F(DuplicateTargetTest, EachPlatformCallFailingInTurn)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextduplicatetargettest

@@ -6,10 +6,12 @@
 #include "tests/context/ContextTestSupport.h"
 #include "tests/support/ReadAnswers.h"
 
-namespace {
+namespace orabasecontextnothingtodotest {
 
 using namespace taskopt::snapshot;
 using namespace taskopt::restore;
+
+namespace {
 
 class NothingToDoTest : public ContextFixture {
 protected:
@@ -357,3 +359,5 @@ TEST_F(NothingToDoTest, DataPhase)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextnothingtodotest

@@ -9,9 +9,11 @@
 #include "tav/ASMMirrorInfo.h"
 #include "tests/context/RestoreTestSupport.h"
 
-namespace {
+namespace orabasecontextnulnametest {
 
 using namespace taskopt::snapclone;
+
+namespace {
 
 const unsigned long long c_imageCopyBackup = C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot;
 const unsigned long long c_snapCloneJob = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot | C::eJmSnapClone;
@@ -110,3 +112,5 @@ TEST_F(NulNameTest, AValueNameWithANulInsideReadsNoValue)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextnulnametest

@@ -8,13 +8,15 @@
 #include "tests/context/RestoreLoadTestSupport.h"
 #include "tests/support/ReadAnswers.h"
 
+namespace orabasecontextrestoreinstancestest {
+
+using namespace taskopt::mirrorlane;
+
 namespace {
 
 const unsigned long long c_listing = OraBaseContext::eJmListing;
 const unsigned long long c_listObjects = OraBaseContext::eJmListObjects;
 const unsigned long c_restoreOptionBit = OraBaseContext::eOptRestoreOption;
-
-using namespace taskopt::mirrorlane;
 
 class RestoreInstancesTest : public RestoreLoadFixture {
 protected:
@@ -338,3 +340,5 @@ TEST_F(RestoreInstancesTest, NewDbIdWhenItsOptionCouldNotBeRead)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextrestoreinstancestest

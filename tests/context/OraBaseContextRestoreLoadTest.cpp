@@ -14,6 +14,8 @@
 #include "tests/support/FaultSweep.h"
 #include "tests/support/ReadAnswers.h"
 
+namespace orabasecontextrestoreloadtest {
+
 using namespace taskopt::mirrorlane;
 
 namespace {
@@ -629,3 +631,5 @@ TEST_F(MirrorlaneTest, AppendingKeepsOneEntryPerArchiveFileAndJob)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextrestoreloadtest

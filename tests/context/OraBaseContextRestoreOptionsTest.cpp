@@ -30,10 +30,12 @@
 #include "tests/support/ReadAnswers.h"
 #include "tests/support/TestOracleUser.h"
 
-namespace {
+namespace orabasecontextrestoreoptionstest {
 
 using namespace taskopt::restore;
 using namespace taskopt::snapclone;
+
+namespace {
 
 // The log writer's most detailed level.
 const int c_everyDetail = 7;
@@ -1111,3 +1113,5 @@ TEST_F(RestoreOptionsTest, PdbCloneInTheDataPhaseOfAnOrdinaryRestore)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextrestoreoptionstest

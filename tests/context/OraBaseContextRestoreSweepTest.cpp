@@ -24,15 +24,16 @@
 #include "tests/support/FaultSweep.h"
 #include "tests/support/TestOracleUser.h"
 
+namespace orabasecontextrestoresweeptest {
+
 using namespace taskopt::restore;
 using namespace taskopt::snapshot;
 using namespace taskopt::snapclone;
 namespace tablerestore = taskopt::tablerestore;
+namespace call = sim::call;
 
 // Each platform call of the restore-side steps made to fail in turn.
 namespace {
-
-namespace call = sim::call;
 
 const unsigned long long c_snapDataRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
 const unsigned long long c_snapCloneRestore = c_snapDataRestore | C::eJmSnapClone;
@@ -260,3 +261,5 @@ TEST_F(RestoreSweepTest, TableBrowse)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextrestoresweeptest

@@ -10,9 +10,11 @@
 #include "tests/context/RestoreTestSupport.h"
 #include "tests/support/ReadAnswers.h"
 
-namespace {
+namespace orabasecontextrmancatalogtest {
 
 using namespace taskopt::restore;
+
+namespace {
 
 const char* const c_instancePassword = "inst-cat-secret";
 const char* const c_taskPassword = "task-cat-secret";
@@ -238,3 +240,5 @@ TEST_F(RmanCatalogTest, ADecipheredPasswordReachesOnlyTheRecord)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextrmancatalogtest

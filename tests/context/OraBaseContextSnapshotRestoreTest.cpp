@@ -19,6 +19,8 @@
 #include "tests/context/RestoreTestSupport.h"
 #include "tests/support/ReadAnswers.h"
 
+namespace orabasecontextsnapshotrestoretest {
+
 using namespace taskopt::restore;
 using namespace taskopt::snapshot;
 
@@ -917,3 +919,5 @@ TEST_F(SnapshotRestoreTest, RestoreFromASnapshotCopyIsAnnounced)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextsnapshotrestoretest

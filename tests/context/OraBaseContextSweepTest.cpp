@@ -10,12 +10,14 @@
 
 // Every platform call of a backup context's loading and preparation made to
 // fail in turn.
+namespace orabasecontextsweeptest {
+
+using namespace taskopt::backup;
+
 namespace {
 
 const unsigned long long c_sweptDataBackup = OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase;
 const unsigned long long c_sweptLogsBackup = OraBaseContext::eJmBackup | OraBaseContext::eJmLogsPhase;
-
-using namespace taskopt::backup;
 
 // A context whose Initialize leaves its backup options for the test to fetch.
 class DeferredOptionsContext : public TestContext {
@@ -203,3 +205,5 @@ TEST_F(ContextSweepTest, CheckIfNothingToDo)
 }
 
 }  // namespace
+
+}  // namespace orabasecontextsweeptest

@@ -14,11 +14,13 @@
 #include "tests/context/RestoreTestSupport.h"
 #include "tests/support/ReadAnswers.h"
 
+namespace orabasecontexttablebrowsetest {
+
+using namespace taskopt::tablerestore;
+
 namespace {
 
 const unsigned long long c_browsedTableRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmTableRestore;
-
-using namespace taskopt::tablerestore;
 
 const uint64_t c_moverClientId = 9;
 const char* const c_moverHost = "qh1*qh1.example.com*7010*7012";
@@ -467,3 +469,5 @@ TEST_F(TableBrowseTest, DependencyGraphAgreesWithTheRuleOnRandomDependencies)
 }
 
 }  // namespace
+
+}  // namespace orabasecontexttablebrowsetest

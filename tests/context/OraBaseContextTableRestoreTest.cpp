@@ -23,6 +23,8 @@
 #include "tests/support/TestOracleUser.h"
 #include "util/CXqFile.h"
 
+namespace orabasecontexttablerestoretest {
+
 using namespace taskopt::tablerestore;
 
 namespace {
@@ -1207,3 +1209,5 @@ TEST_F(TableLoadingTest, EachReadFailedOrNotSet)
 }
 
 }  // namespace
+
+}  // namespace orabasecontexttablerestoretest

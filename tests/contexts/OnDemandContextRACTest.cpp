@@ -11,12 +11,14 @@
 #include "tests/support/ForgedText.h"
 #include "tests/support/ReadAnswers.h"
 
+namespace ondemandcontextractest {
+
+using namespace taskopt::backup;
+
 namespace {
 
 const unsigned long long c_discoverData = C::eJmDiscover | C::eJmDataPhase;
 const unsigned long long c_discoverLogs = C::eJmDiscover | C::eJmLogsPhase;
-
-using namespace taskopt::backup;
 
 // An on-demand RAC instance ODRAC (150) of the RAC client with the job's
 // subclient 160, and beside the scenario's ORCL (100) a second RAC database
@@ -313,3 +315,5 @@ TEST_F(OnDemandContextRACTest, DiscoveryFaultSweep)
 }
 
 }  // namespace
+
+}  // namespace ondemandcontextractest

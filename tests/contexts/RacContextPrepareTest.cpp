@@ -10,14 +10,16 @@
 #include "tests/support/ForgedText.h"
 #include "tests/support/ReadAnswers.h"
 
+namespace raccontextpreparetest {
+
+using namespace taskopt::restore;
+
 namespace {
 
 const unsigned long long c_logsBackupMode = C::eJmBackup | C::eJmLogsPhase;
 const unsigned long long c_crossCheckScript = C::eJmScriptCrossCheck;
 const unsigned long long c_readinessCheck = C::eJmAgentReadiness;
 const unsigned long long c_dbStatusMode = 0x08001084;
-
-using namespace taskopt::restore;
 
 class RacContextPrepareTest : public RacContextFixture {};
 
@@ -531,3 +533,5 @@ TEST_F(RacContextPrepareTest, BackupPreparationFaultSweep)
 }
 
 }  // namespace
+
+}  // namespace raccontextpreparetest

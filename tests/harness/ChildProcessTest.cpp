@@ -8,9 +8,11 @@
 
 #include "tests/support/ChildProcess.h"
 
-namespace {
+namespace childprocesstest {
 
 using namespace std::chrono_literals;
+
+namespace {
 
 TEST(ChildProcessTest, ExitCodeAndOutputComeBack)
 {
@@ -103,3 +105,5 @@ TEST(ChildProcessTest, ManyChildrenRunAtOnce)
 }
 
 }  // namespace
+
+}  // namespace childprocesstest

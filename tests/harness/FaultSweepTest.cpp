@@ -9,9 +9,11 @@
 
 // The sweep itself, on a toy flow of two reads and a note: what it accepts and
 // what it reports, naming the call and occurrence.
-namespace {
+namespace faultsweeptest {
 
 using namespace std::chrono_literals;
+
+namespace {
 
 const sim::CallName& c_read = call::KYGlobalParam::getProperty;
 const sim::CallName& c_note = call::KYBkpJobClient::setFilesToXfer;
@@ -133,3 +135,5 @@ TEST_F(FaultSweepTest, AFlowThatFailsUnfaultedIsReported)
 }
 
 }  // namespace
+
+}  // namespace faultsweeptest

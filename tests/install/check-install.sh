@@ -63,7 +63,7 @@ for pair in "${expected[@]}"; do
   fi
 done
 # The installed copies' run paths name no folder relative to where they run.
-bash "$(dirname "$0")/../check-run-paths.sh" "$prefix" || status=1
+python3 "$(dirname "$0")/../checks/check.py" run_paths --folder "$prefix" || status=1
 # Neither the stand-ins' nor the simulated server's own headers are installed.
 while IFS= read -r dir; do
   echo "machinery headers installed: ${dir#"$prefix/"}"; status=1

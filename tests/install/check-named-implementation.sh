@@ -87,6 +87,6 @@ done
 
 configure "$build_dir" "$standins;$sim" >/dev/null
 cmake --build "$build_dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target oradbagent
-bash "$root/tests/check-run-paths.sh" "$build_dir" || status=1
+python3 "$root/tests/checks/check.py" run_paths --folder "$build_dir" || status=1
 bash "$root/tests/install/check-install.sh" "$build_dir" "$root/tests/install/consumer" || status=1
 exit $status
