@@ -142,7 +142,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
+    fuzz::PrepareOnce([] {
         // Each registry write replaces the section and syncs it twice: on a
         // memory folder the target runs thirty times as many inputs.
         struct stat memory;
@@ -150,8 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ::setenv("TMPDIR", c_memoryFolder, 1);
         fuzz::PrepareAgentFolders();
         return RegistryStore::Write("Base", "sClientName", "cl1");
-    }();
-    Check(prepared);
+    });
     if (size > c_maxInput)
         return 0;
     const Input input = Read(data, size);

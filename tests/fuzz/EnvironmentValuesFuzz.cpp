@@ -352,11 +352,10 @@ void CheckToolPaths(const Input& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
+    fuzz::PrepareOnce([] {
         fuzz::PrepareAgentFolders();
         return RegistryStore::Write("Base", "sClientName", "cl1");
-    }();
-    Check(prepared);
+    });
     if (size > c_maxInput)
         return 0;
     fuzz::ResetSimulation();

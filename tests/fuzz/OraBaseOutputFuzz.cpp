@@ -114,11 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::string home;
     static std::string printed;
-    static const bool prepared = [] {
+    fuzz::PrepareOnce([] {
         fuzz::PrepareAgentFolders();
         return LayOutHome(home, printed) && RegistryStore::Write("Base", "sClientName", "cl1");
-    }();
-    Check(prepared);
+    });
     if (size > c_maxInput)
         return 0;
     const std::string output(reinterpret_cast<const char*>(data), size);

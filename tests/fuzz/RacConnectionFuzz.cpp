@@ -123,11 +123,10 @@ void CheckOlder(const Values& values)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
+    fuzz::PrepareOnce([] {
         fuzz::PrepareAgentFolders();
         return RegistryStore::Write("Base", "sClientName", "cl1");
-    }();
-    Check(prepared);
+    });
     if (size > c_maxInput)
         return 0;
     Values values = fuzz::KeyValues(fuzz::Lines(data, size, c_maxLines));

@@ -51,6 +51,14 @@ void PrepareAgentFolders()
     KyVirtualClock::Enable();
 }
 
+void PrepareAgentFoldersOnce()
+{
+    PrepareOnce([] {
+        PrepareAgentFolders();
+        return true;
+    });
+}
+
 void WriteFile(const std::string& path, const uint8_t* data, size_t size)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

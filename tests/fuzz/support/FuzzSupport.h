@@ -50,6 +50,19 @@ const std::string& TempDir();
 // start-up then runs as on a client.
 void PrepareAgentFolders();
 
+// Runs `prepare` (true when it worked) before a target's first input only; a
+// preparation that failed stops the run as a finding. Each lambda is a type
+// of its own, so each call site prepares once.
+template <class Prepare>
+void PrepareOnce(Prepare prepare)
+{
+    static const bool prepared = prepare();
+    Check(prepared);
+}
+
+// PrepareAgentFolders before a target's first input only.
+void PrepareAgentFoldersOnce();
+
 // Replaces a file's content with the given bytes.
 void WriteFile(const std::string& path, const uint8_t* data, size_t size);
 
