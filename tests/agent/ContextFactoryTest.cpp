@@ -452,34 +452,34 @@ TEST_F(ContextFactoryTest, ReadsFailedGiveNoContextNotSetKeepThePreset)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim().Reset();
-        SeedBase();
-        c.arrange();
         std::vector<std::string> texts{"agent"};
         texts.insert(texts.end(), c.words.begin(), c.words.end());
         std::vector<char*> argv;
         for (auto& text : texts)
             argv.push_back(&text[0]);
         EvEvent event;
+        const auto arrange = [&] {
+            Sim().Reset();
+            SeedBase();
+            c.arrange();
+        };
+        const auto create = [&] {
+            return OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent", &event,
+                                                 eContextInitFull);
+        };
+        arrange();
         // Unfaulted, the records give a context.
-        EXPECT_TRUE(OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent", &event,
-                                                  eContextInitFull));
+        EXPECT_TRUE(create());
         Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + c.nth);
-        EXPECT_EQ(KindOf(OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent",
-                                                       &event, eContextInitFull)),
-                  "none");
+        EXPECT_EQ(KindOf(create()), "none");
         EXPECT_TRUE(Sim().HasLog(c.line)) << c.line;
         ExpectArmedFaultsFired();
         if (!c.notSet)
             continue;
         // Not set: the preset stands and picks the context.
-        Sim().Reset();
-        SeedBase();
-        c.arrange();
+        arrange();
         Sim().Fail(c.call, c.nth, readanswer::c_notSet);
-        EXPECT_EQ(KindOf(OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent",
-                                                       &event, eContextInitFull)),
-                  c.notSet);
+        EXPECT_EQ(KindOf(create()), c.notSet);
         EXPECT_FALSE(Sim().HasLog(c.line)) << c.line;
         ExpectArmedFaultsFired();
     }

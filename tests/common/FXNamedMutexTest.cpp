@@ -19,12 +19,7 @@ protected:
     void SetUp() override
     {
         SimFixture::SetUp();
-        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_LOCK_DIR");
-        SimFixture::TearDown();
+        UseFolder("ORA_LOCK_DIR", "locks");
     }
     std::vector<std::string> LockWaits() const
     {
