@@ -138,12 +138,7 @@ void SetUpServer(const Input& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::PrepareOnce([] {
-        fuzz::UseOwnRegistry();
-        ::setenv("ORA_SYSTEM_TEMP_DIR", fuzz::TempDir().c_str(), 1);
-        return RegistryStore::Write("Base", "sClientName", "cl1") &&
-               RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
-    });
+    fuzz::PrepareOnce([] { return fuzz::UseContextRegistry(); });
     if (size > c_maxInput)
         return 0;
     const Input in = Parse(data, size);

@@ -83,12 +83,7 @@ void CheckTransport(const std::string& stored)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::PrepareOnce([] {
-        fuzz::UseOwnRegistry();
-        ::setenv("ORA_SYSTEM_TEMP_DIR", fuzz::TempDir().c_str(), 1);
-        return RegistryStore::Write("Base", "sClientName", "cl1") &&
-               RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
-    });
+    fuzz::PrepareOnce([] { return fuzz::UseContextRegistry(); });
     if (size > c_maxInput)
         return 0;
     fuzz::ResetSimulation();

@@ -148,8 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         struct stat memory;
         if (!std::getenv("TMPDIR") && ::stat(c_memoryFolder, &memory) == 0 && S_ISDIR(memory.st_mode))
             ::setenv("TMPDIR", c_memoryFolder, 1);
-        fuzz::PrepareAgentFolders();
-        return RegistryStore::Write("Base", "sClientName", "cl1");
+        return fuzz::PrepareAgentClient();
     });
     if (size > c_maxInput)
         return 0;

@@ -63,6 +63,10 @@ void PrepareOnce(Prepare prepare)
 // PrepareAgentFolders before a target's first input only.
 void PrepareAgentFoldersOnce();
 
+// PrepareAgentFolders, with the registry naming the local client "cl1": true
+// when the name was written.
+bool PrepareAgentClient();
+
 // Replaces a file's content with the given bytes.
 void WriteFile(const std::string& path, const uint8_t* data, size_t size);
 
@@ -79,6 +83,11 @@ std::vector<std::string> Split(const std::string& text, char separator);
 
 // Points the registry stand-in at a folder of the run's own.
 void UseOwnRegistry();
+
+// UseOwnRegistry with the system temporary folder in TempDir(), the local
+// client "cl1" and no tuning copy from the server, as a context's tests
+// start: true when the values were written.
+bool UseContextRegistry();
 
 // The `key=value` lines from `first` on, by key (a later line of a key wins,
 // a line without '=' gives none): the option values a target hands the server.
