@@ -39,10 +39,10 @@ bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 
 // values, the flags as job-mode bits. Its own words are the job words, read
 // with the RAC-browse rule and the status bits that the older agent lacks, and
 // the words that the older agent reads otherwise or not at all.
-class FactoryWords : public JobWordReader {
+class FactoryWords : public NumberWordReader {
 public:
     FactoryWords(EvEvent& event, const char* signature, JobWordValues& values)
-        : m_event(event), m_signature(signature), m_values(values)
+        : NumberWordReader(event, c_tag), m_event(event), m_signature(signature), m_values(values)
     {}
 
     bool Takes(JobSetting setting) const override
@@ -126,13 +126,13 @@ public:
             v.jobMode = c_modeRestore;
             if (!(value = words.Next()))
                 return false;
-            Number(word, value, v.jobId);
+            Number64(word, value, v.jobId);
             // No second value where "-p" follows, which is then read as a
             // word; a line that ends here lacks one.
             if (!(value = words.Next())) {
                 if (words.AtEnd())
                     return false;
-            } else if (Number(word, value, v.jobId)) {
+            } else if (Number64(word, value, v.jobId)) {
                 // The number only: the word may be another one's, such as the
                 // job-manager token after "-jt".
                 ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%lld", v.jobId);
@@ -142,10 +142,10 @@ public:
             v.jobMode = c_modeRestore;
             if (!(value = words.Next()))
                 return false;
-            Number(word, value, v.jobId);
+            Number64(word, value, v.jobId);
             if (!(value = words.Next()))
                 return false;
-            Number(word, value, v.jobId);
+            Number64(word, value, v.jobId);
         } else if (Is(word, agentword::c_browseWord)) {
             v.jobMode = c_modeBrowse;
         } else if (Is(word, "RACBrowse")) {
@@ -164,7 +164,7 @@ public:
             if (!(value = words.Next()))
                 return false;
             long long mode = 0;
-            Number(word, value, mode);
+            Number64(word, value, mode);
             v.jobMode |= static_cast<unsigned long long>(mode);
             // A browse on a node that does not control the job lists only.
             if (v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse) {
@@ -188,11 +188,11 @@ public:
                 return false;
             // Only the number before a ":" counts.
             const std::string number(value, std::strcspn(value, ":"));
-            ValueNumber32(word, number.c_str(), v.racInstanceNumber, m_event, c_tag);
+            Number32(word, number.c_str(), v.racInstanceNumber);
         } else if (FXString::CompareNoCase(word, agentword::c_taskIdWord) == 0) {
             if (!(value = words.Next()))
                 return false;
-            Number(word, value, v.jobId);
+            Number64(word, value, v.jobId);
         } else if (Is(word, "-runcrosscheck")) {
             v.jobMode |= OraBaseContext::eJmScriptCrossCheck;
             if (!(value = words.Next()))
@@ -211,7 +211,7 @@ public:
                 ORA_LOG(-1, m_signature, "Failed to get subTaskId but -at is passed");
                 return false;
             }
-            Number(word, value, v.subTaskId);
+            Number64(word, value, v.subTaskId);
         } else if (FXString::CompareNoCase(word, agentword::c_serverOfflineWord) == 0) {
             ORA_LOG(0, m_signature, "VH is offline");
             v.vhOffline = true;
@@ -220,7 +220,7 @@ public:
                 ORA_LOG(-1, m_signature, "Failed to get startTime");
                 return false;
             }
-            Number(word, value, v.startTime);
+            Number64(word, value, v.startTime);
         } else if (Is(word, "-dctm")) {
             v.appType = KY_APPTYPE_DOCUMENTUM;
         } else if (Is(word, agentword::c_forceDiskBackupWord)) {
@@ -230,11 +230,6 @@ public:
     }
 
 private:
-    bool Number(const char* word, const char* value, long long& number)
-    {
-        return ValueNumber64(word, value, number, m_event, c_tag);
-    }
-
     // The job-mode bit of a shared flag.
     static unsigned long long ModeBit(JobSetting setting)
     {

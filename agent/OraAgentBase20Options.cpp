@@ -31,10 +31,10 @@ bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 
 // those the older agent does not know or reads otherwise ("-vm" keeps the
 // first name here, "-sid" is the instance, not the source instance, "-racins"
 // replaces the name).
-class ContextOptions : public oraagent::JobWordReader {
+class ContextOptions : public oraagent::NumberWordReader {
 public:
     ContextOptions(OraBaseContext& ctx, bool& dfOption, EvEvent& event, const char* signature)
-        : m_ctx(ctx), m_dfOption(dfOption), m_event(event), m_signature(signature)
+        : NumberWordReader(event, c_tag), m_ctx(ctx), m_dfOption(dfOption), m_event(event), m_signature(signature)
     {}
 
     bool Takes(JobSetting setting) const override
@@ -223,15 +223,6 @@ public:
     }
 
 private:
-    bool Number32(const char* word, const char* value, int& number)
-    {
-        return oraagent::ValueNumber32(word, value, number, m_event, c_tag);
-    }
-    bool Number64(const char* word, const char* value, long long& number)
-    {
-        return oraagent::ValueNumber64(word, value, number, m_event, c_tag);
-    }
-
     OraBaseContext& m_ctx;
     bool& m_dfOption;
     EvEvent& m_event;

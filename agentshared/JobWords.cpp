@@ -218,6 +218,16 @@ bool ValueNumber32(const char* word, const char* value, int& number, EvEvent& ev
     return false;
 }
 
+bool NumberWordReader::Number64(const char* word, const char* value, long long& number) const
+{
+    return ValueNumber64(word, value, number, m_numberEvent, m_numberTag);
+}
+
+bool NumberWordReader::Number32(const char* word, const char* value, int& number) const
+{
+    return ValueNumber32(word, value, number, m_numberEvent, m_numberTag);
+}
+
 bool AppIdsValid(long long fendralId, long long subclientId, unsigned long long jobMode)
 {
     const bool restoreOrCrossCheck = (jobMode & (OraBaseContext::eJmRestore | OraBaseContext::eJmCrossCheck)) != 0;

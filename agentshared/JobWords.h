@@ -118,6 +118,19 @@ public:
     virtual bool Own(const char* word, ArgWords& words) = 0;
 };
 
+// A reader whose own words' numbers are read as ValueNumber64 and
+// ValueNumber32 read them, said on the reader's event under its tag.
+class NumberWordReader : public JobWordReader {
+protected:
+    NumberWordReader(EvEvent& event, const char* tag) : m_numberEvent(event), m_numberTag(tag) {}
+    bool Number64(const char* word, const char* value, long long& number) const;
+    bool Number32(const char* word, const char* value, int& number) const;
+
+private:
+    EvEvent& m_numberEvent;
+    const char* m_numberTag;
+};
+
 // Reads every word from word 0 on, stepping over values by the one table:
 // the shared words first, then the reader's own words. False as soon as a word fails the scan, asks for help or lacks
 // its value; what earlier words set stays. Lines of the shared words go to `event` under `tag`.

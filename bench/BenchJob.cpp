@@ -289,6 +289,19 @@ double MedianOf(double (*measure)(), int repeats)
     return values[values.size() / 2];
 }
 
+// The median of `spent` against the 10 ms budget; the note's `format` says
+// what the same wait takes by the kernel's means (`baseline`), and the ratio.
+bench::Measure AgainstBudget(std::vector<double> spent, double (*baseline)(), int repeats, const char* format)
+{
+    std::sort(spent.begin(), spent.end());
+    bench::Measure m;
+    m.project = spent[spent.size() / 2];
+    m.limit = c_budgetMicros;
+    const double base = MedianOf(baseline, repeats);
+    m.note = Format(format, base, base > 0 ? m.project / base : 0);
+    return m;
+}
+
 BENCH_ROW("SBT channel: connect, take its number, disconnect", 1.5, [] {
     Scratch scratch;
     bench::Measure m = bench::Interleaved([] { ChannelsTogether(1); }, RawChannel, 1, Repeats());
@@ -327,14 +340,8 @@ BENCH_ROW("stop noticed by the SBT side, wait seconds 1", 1.0, [] {
             std::this_thread::sleep_for(c_pollStep);
         noticed.push_back(MicrosSince(start));
     }
-    std::sort(noticed.begin(), noticed.end());
-    bench::Measure m;
-    m.project = noticed[noticed.size() / 2];
-    m.limit = c_budgetMicros;
-    const double wake = MedianOf(BlockedReadWake, repeats);
-    m.note = Format("limit: 10 ms; a blocked read wakes in %.1f us, ours takes %.1fx that", wake,
-                    wake > 0 ? m.project / wake : 0);
-    return m;
+    return AgainstBudget(noticed, BlockedReadWake, repeats,
+                         "limit: 10 ms; a blocked read wakes in %.1f us, ours takes %.1fx that");
 });
 
 BENCH_ROW("coordinator destructor while its wait thread runs", 1.0, [] {
@@ -354,14 +361,8 @@ BENCH_ROW("coordinator destructor while its wait thread runs", 1.0, [] {
         spent.push_back(MicrosSince(start));
         wait.join();
     }
-    std::sort(spent.begin(), spent.end());
-    bench::Measure m;
-    m.project = spent[spent.size() / 2];
-    m.limit = c_budgetMicros;
-    const double join = MedianOf(NotifyAndJoin, repeats);
-    m.note = Format("limit: 10 ms; a notify and join takes %.1f us, ours takes %.1fx that", join,
-                    join > 0 ? m.project / join : 0);
-    return m;
+    return AgainstBudget(spent, NotifyAndJoin, repeats,
+                         "limit: 10 ms; a notify and join takes %.1f us, ours takes %.1fx that");
 });
 
 BENCH_ROW("typed frame sent and received over a local socket", 1.5, [] {

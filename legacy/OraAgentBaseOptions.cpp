@@ -66,12 +66,12 @@ namespace {
 // is the task and "-sid" the source instance, "-vm" keeps the last name,
 // "-racins" the first, and
 // "-mav", "-bap" and "-rap" are its alone.
-class LegacyWords : public oraagent::JobWordReader {
+class LegacyWords : public oraagent::NumberWordReader {
 public:
     typedef std::function<bool(const char* option, const char* value, char* member, size_t size)> Copy;
 
     LegacyWords(OraAgentBase& agent, EvEvent& event, Copy copy)
-        : m_agent(agent), m_event(event), m_copy(std::move(copy))
+        : NumberWordReader(event, c_tag), m_agent(agent), m_event(event), m_copy(std::move(copy))
     {}
 
     bool Takes(JobSetting) const override { return true; }
@@ -298,15 +298,6 @@ public:
     }
 
 private:
-    bool Number32(const char* word, const char* value, int& number)
-    {
-        return oraagent::ValueNumber32(word, value, number, m_event, c_tag);
-    }
-    bool Number64(const char* word, const char* value, long long& number)
-    {
-        return oraagent::ValueNumber64(word, value, number, m_event, c_tag);
-    }
-
     OraAgentBase& m_agent;
     EvEvent& m_event;
     Copy m_copy;

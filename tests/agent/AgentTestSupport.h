@@ -75,3 +75,22 @@ protected:
     std::string m_home;
     std::string m_systemTemp;
 };
+
+// The TNS_ADMIN an instance may hold and what an instance's connection leaves
+// the process, whose tools inherit it: only one absolute folder is set; any
+// other is said, shown, and the TNS_ADMIN the process held goes with it.
+struct TnsAdminCase {
+    const char* name;
+    const char* tnsAdmin;
+    const char* set;   // null: left unset
+    const char* line;  // the line on the refused value; null: none
+};
+const TnsAdminCase c_tnsAdminCases[] = {
+    {"absolute", "/u01/tns", "/u01/tns", nullptr},
+    {"relative", "network/admin", nullptr,
+     "TNS_ADMIN [network/admin] not set for the Oracle tools: it is not an absolute path"},
+    {"current folder", ".", nullptr, "TNS_ADMIN [.] not set for the Oracle tools: it is not an absolute path"},
+    {"tab", "/u01/tns\t", nullptr, "TNS_ADMIN [/u01/tns\\x09] not set for the Oracle tools: it holds a control byte"},
+    {"line break", "/u01/tns\n/tmp/theirs", nullptr,
+     "TNS_ADMIN [/u01/tns\\x0A/tmp/theirs] not set for the Oracle tools: it holds a control byte"},
+};

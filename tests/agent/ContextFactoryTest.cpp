@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <boost/make_shared.hpp>
 
@@ -106,27 +107,30 @@ const int64_t c_tableRestoreFlag = taskopt::tablerestore::c_bitTableRestore;
 const int64_t c_auxInstanceNamedFlag = taskopt::tablerestore::c_bitAuxiliaryNamed;
 const long long c_restoreJobId = 1002;
 
+template <class Kind>
+bool IsKindOf(OraBaseContext* raw)
+{
+    return dynamic_cast<Kind*>(raw) != nullptr;
+}
+
 // The concrete class behind a context, by name.
 std::string KindOf(const boost::shared_ptr<OraBaseContext>& ctx)
 {
     if (!ctx)
         return "none";
     // Most derived first: the Oracle family derives from OracleContext.
-    OraBaseContext* const raw = ctx.get();
-    if (dynamic_cast<OnDemandContextRAC*>(raw))
-        return "OnDemandContextRAC";
-    if (dynamic_cast<RacContext*>(raw))
-        return "RacContext";
-    if (dynamic_cast<OnDemandContext*>(raw))
-        return "OnDemandContext";
-    if (dynamic_cast<SAPOracleContext*>(raw))
-        return "SAPOracleContext";
-    if (dynamic_cast<DctmContext*>(raw))
-        return "DctmContext";
-    if (dynamic_cast<SAPHanaContext*>(raw))
-        return "SAPHanaContext";
-    if (dynamic_cast<OracleContext*>(raw))
-        return "OracleContext";
+    const std::pair<const char*, bool (*)(OraBaseContext*)> kinds[] = {
+        {"OnDemandContextRAC", IsKindOf<OnDemandContextRAC>},
+        {"RacContext", IsKindOf<RacContext>},
+        {"OnDemandContext", IsKindOf<OnDemandContext>},
+        {"SAPOracleContext", IsKindOf<SAPOracleContext>},
+        {"DctmContext", IsKindOf<DctmContext>},
+        {"SAPHanaContext", IsKindOf<SAPHanaContext>},
+        {"OracleContext", IsKindOf<OracleContext>},
+    };
+    for (const auto& kind : kinds)
+        if (kind.second(ctx.get()))
+            return kind.first;
     return "other";
 }
 
@@ -448,34 +452,34 @@ TEST_F(ContextFactoryTest, ReadsFailedGiveNoContextNotSetKeepThePreset)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim().Reset();
-        SeedBase();
-        c.arrange();
         std::vector<std::string> texts{"agent"};
         texts.insert(texts.end(), c.words.begin(), c.words.end());
         std::vector<char*> argv;
         for (auto& text : texts)
             argv.push_back(&text[0]);
         EvEvent event;
+        const auto arrange = [&] {
+            Sim().Reset();
+            SeedBase();
+            c.arrange();
+        };
+        const auto create = [&] {
+            return OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent", &event,
+                                                 eContextInitFull);
+        };
+        arrange();
         // Unfaulted, the records give a context.
-        EXPECT_TRUE(OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent", &event,
-                                                  eContextInitFull));
+        EXPECT_TRUE(create());
         Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + c.nth);
-        EXPECT_EQ(KindOf(OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent",
-                                                       &event, eContextInitFull)),
-                  "none");
+        EXPECT_EQ(KindOf(create()), "none");
         EXPECT_TRUE(Sim().HasLog(c.line)) << c.line;
         ExpectArmedFaultsFired();
         if (!c.notSet)
             continue;
         // Not set: the preset stands and picks the context.
-        Sim().Reset();
-        SeedBase();
-        c.arrange();
+        arrange();
         Sim().Fail(c.call, c.nth, readanswer::c_notSet);
-        EXPECT_EQ(KindOf(OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent",
-                                                       &event, eContextInitFull)),
-                  c.notSet);
+        EXPECT_EQ(KindOf(create()), c.notSet);
         EXPECT_FALSE(Sim().HasLog(c.line)) << c.line;
         ExpectArmedFaultsFired();
     }

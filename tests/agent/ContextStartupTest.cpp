@@ -242,13 +242,17 @@ TEST_F(ContextStartupTest, ContextInitialisation)
         }
         int browserCalls = 0;
     };
+    const auto giveFailing = [](BrowserAgent& agent, unsigned long long jobMode) {
+        auto* failing = new FailingContext();
+        failing->AllocateContextPrivate();
+        failing->SetJobMode(jobMode);
+        agent.m_context.reset(failing);
+        return failing;
+    };
     // A failing initialisation fails start-up without a pending reason.
     {
         BrowserAgent agent;
-        auto* failing = new FailingContext();
-        failing->AllocateContextPrivate();
-        failing->SetJobMode(C::eJmBackup);
-        agent.m_context.reset(failing);
+        FailingContext* const failing = giveFailing(agent, C::eJmBackup);
         Words words{"agent", "BACKUP"};
         EXPECT_EQ(Start(agent, words, 0, eContextInitFull), -1);
         EXPECT_STREQ(agent.m_firstErr, "Initializing context failed.");
@@ -258,10 +262,7 @@ TEST_F(ContextStartupTest, ContextInitialisation)
     // Auto-discovery asks only for a basic initialisation and ignores its answer.
     {
         BrowserAgent agent;
-        auto* failing = new FailingContext();
-        failing->AllocateContextPrivate();
-        failing->SetJobMode(C::eJmAutoDiscover);
-        agent.m_context.reset(failing);
+        FailingContext* const failing = giveFailing(agent, C::eJmAutoDiscover);
         Words words{"agent", "DISCOVER"};
         EXPECT_EQ(Start(agent, words, 0, eContextInitFull), 0);
         EXPECT_EQ(failing->kinds, std::vector<ContextInitType_t>{eContextInitBasic});

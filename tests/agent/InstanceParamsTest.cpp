@@ -134,20 +134,7 @@ TEST_F(InstanceParamsTest, OutTextsWithoutContext)
 // parameters are read all the same, as when the write itself fails.
 TEST_F(InstanceParamsTest, OutTextsSetOnlyAnAbsoluteTnsAdmin)
 {
-    const struct {
-        const char* name;
-        const char* tnsAdmin;
-        const char* set;   // null: left unset
-        const char* line;  // the line on the refused value; null: none
-    } cases[] = {
-        {"absolute", "/u01/tns", "/u01/tns", nullptr},
-        {"relative", "network/admin", nullptr,
-         "TNS_ADMIN [network/admin] not set for the Oracle tools: it is not an absolute path"},
-        {"current folder", ".", nullptr, "TNS_ADMIN [.] not set for the Oracle tools: it is not an absolute path"},
-        {"line break", "/u01/tns\n/tmp/theirs", nullptr,
-         "TNS_ADMIN [/u01/tns\\x0A/tmp/theirs] not set for the Oracle tools: it holds a control byte"},
-    };
-    for (const auto& c : cases) {
+    for (const TnsAdminCase& c : c_tnsAdminCases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
         ctxtest::AddServerRecords();

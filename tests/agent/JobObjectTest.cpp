@@ -27,6 +27,14 @@ protected:
         Ctx(agent).SetVHName(c_vhName);
         Ctx(agent).SetJMToken("tok-123");
     }
+    // A fresh server and `one` with a context of the mode and type that names
+    // the server.
+    void PrepareFresh(TestAgent& one, unsigned long long jobMode, KYAppType appType)
+    {
+        Sim().Reset();
+        GiveContext(one, jobMode, appType);
+        Ctx(one).SetVHName(c_vhName);
+    }
     // The pending reasons raised so far: (id, text) pairs.
     std::vector<std::pair<std::string, std::string>> PendingReasons() const
     {
@@ -89,10 +97,8 @@ TEST_F(JobObjectTest, RaisedOnlyWithAJobObject)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim().Reset();
         TestAgent one;
-        GiveContext(one, c.jobMode, c.appType);
-        Ctx(one).SetVHName(c_vhName);
+        PrepareFresh(one, c.jobMode, c.appType);
         if (c.jobObjectFirst) {
             ASSERT_EQ(one.JobObjectInitialize(c_platformType), 0);
         }
@@ -132,10 +138,8 @@ TEST_F(JobObjectTest, JobObjectForEachKindOfJob)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim().Reset();
         TestAgent one;
-        GiveContext(one, c.jobMode, c.appType);
-        Ctx(one).SetVHName(c_vhName);
+        PrepareFresh(one, c.jobMode, c.appType);
         std::string text = "untouched";
         ASSERT_EQ(one.JobObjectInitialize(c_platformType, &text), 0);
         EXPECT_EQ(text, "untouched");

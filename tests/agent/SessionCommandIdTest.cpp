@@ -193,20 +193,7 @@ TEST_F(SessionCommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnec
 // the same.
 TEST_F(SessionCommandIdTest, InstanceConnectionSetsOnlyAnAbsoluteTnsAdmin)
 {
-    const struct {
-        const char* name;
-        const char* tnsAdmin;
-        const char* set;   // null: left unset
-        const char* line;  // the line on the refused value; null: none
-    } cases[] = {
-        {"absolute", "/u01/tns", "/u01/tns", nullptr},
-        {"relative", "network/admin", nullptr,
-         "TNS_ADMIN [network/admin] not set for the Oracle tools: it is not an absolute path"},
-        {"tab", "/u01/tns\t", nullptr,
-         "TNS_ADMIN [/u01/tns\\x09] not set for the Oracle tools: it holds a control byte"},
-        {"current folder", ".", nullptr, "TNS_ADMIN [.] not set for the Oracle tools: it is not an absolute path"},
-    };
-    for (const auto& c : cases) {
+    for (const TnsAdminCase& c : c_tnsAdminCases) {
         SCOPED_TRACE(c.name);
         Environment env;
         Sim().Reset();

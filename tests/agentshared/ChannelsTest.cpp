@@ -52,6 +52,29 @@ struct ChannelsOf<OlderAgent> {
     }
 };
 
+// A child that says the channel number `agent` takes, on a line of its own.
+template <class Agent>
+ChildProcess::Body SaysItsNumber(Agent& agent)
+{
+    return [&agent](ChildChannel& out) {
+        out.Say(std::to_string(agent.GetIncrementalChannelNumber()) + "\n");
+        return 0;
+    };
+}
+
+// The numbers the children said, sorted; a child that failed says 0, which no
+// channel takes.
+std::vector<int> NumbersSaid(const std::vector<ChildProcess::Body>& bodies)
+{
+    std::vector<int> numbers;
+    for (const ChildResult& result : RunInChildren(bodies)) {
+        EXPECT_TRUE(result.Succeeded());
+        numbers.push_back(result.Succeeded() ? std::stoi(result.output) : 0);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 template <class Kind>
 class ChannelsTest : public CounterDirsFixture<BothAgentsFixture<Kind>> {
 protected:
@@ -196,16 +219,8 @@ TYPED_TEST(ChannelsTest, SemaphoreFailureGivesOneAndLeavesTheFile)
 
 TYPED_TEST(ChannelsTest, ManyProcessesGetUniqueConsecutiveNumbers)
 {
-    std::vector<ChildProcess::Body> bodies(c_channels, [this](ChildChannel& out) {
-        out.Say(std::to_string(this->agent.GetIncrementalChannelNumber()) + "\n");
-        return 0;
-    });
-    std::vector<int> numbers;
-    for (const ChildResult& result : RunInChildren(bodies)) {
-        ASSERT_TRUE(result.Succeeded());
-        numbers.push_back(std::stoi(result.output));
-    }
-    std::sort(numbers.begin(), numbers.end());
+    const std::vector<int> numbers =
+        NumbersSaid(std::vector<ChildProcess::Body>(c_channels, SaysItsNumber(this->agent)));
     for (int i = 0; i < c_channels; ++i)
         EXPECT_EQ(numbers[i], i + 1);
     EXPECT_EQ(this->ReadCounter(), c_channels);
@@ -243,21 +258,10 @@ TEST_F(MixedChannelsTest, OlderAndNewerAgentsOfOneJobCountInOneFile)
 
     std::vector<ChildProcess::Body> bodies;
     for (int i = 0; i < c_channelsPerKind; ++i) {
-        bodies.push_back([&older](ChildChannel& out) {
-            out.Say(std::to_string(older.GetIncrementalChannelNumber()) + "\n");
-            return 0;
-        });
-        bodies.push_back([&newer](ChildChannel& out) {
-            out.Say(std::to_string(newer.GetIncrementalChannelNumber()) + "\n");
-            return 0;
-        });
+        bodies.push_back(SaysItsNumber(older));
+        bodies.push_back(SaysItsNumber(newer));
     }
-    std::vector<int> numbers;
-    for (const ChildResult& result : RunInChildren(bodies)) {
-        ASSERT_TRUE(result.Succeeded());
-        numbers.push_back(std::stoi(result.output));
-    }
-    std::sort(numbers.begin(), numbers.end());
+    const std::vector<int> numbers = NumbersSaid(bodies);
     for (size_t i = 0; i < numbers.size(); ++i)
         EXPECT_EQ(numbers[i], static_cast<int>(i) + 1);
     EXPECT_EQ(newer.GetIncrementalChannelNumber(), 2 * c_channelsPerKind + 1);

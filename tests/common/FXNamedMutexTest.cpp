@@ -14,17 +14,27 @@
 
 namespace {
 
+// The ways to take a lock, each true when it took it.
+struct TakeWay {
+    const char* name;
+    std::function<bool(FXNamedMutex&)> take;
+};
+const TakeWay c_takeWays[] = {
+    {"Lock",
+     [](FXNamedMutex& m) {
+         m.Lock();
+         return m.GetLockCount() > 0;
+     }},
+    {"TryLock", [](FXNamedMutex& m) { return m.TryLock(); }},
+    {"TryLock with a wait", [](FXNamedMutex& m) { return m.TryLock(CTimeInterval::FromMilliseconds(50)); }},
+};
+
 class FXNamedMutexTest : public SimFixture {
 protected:
     void SetUp() override
     {
         SimFixture::SetUp();
-        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_LOCK_DIR");
-        SimFixture::TearDown();
+        UseFolder("ORA_LOCK_DIR", "locks");
     }
     std::vector<std::string> LockWaits() const
     {
@@ -49,20 +59,7 @@ TEST_F(FXNamedMutexTest, TryLockWaitsWholeMilliseconds)
 
 TEST_F(FXNamedMutexTest, EverySuccessfulTakeRecordsTheTakingThread)
 {
-    struct Case {
-        const char* name;
-        std::function<bool(FXNamedMutex&)> take;
-    };
-    const Case cases[] = {
-        {"Lock",
-         [](FXNamedMutex& m) {
-             m.Lock();
-             return true;
-         }},
-        {"TryLock", [](FXNamedMutex& m) { return m.TryLock(); }},
-        {"TryLock with a wait", [](FXNamedMutex& m) { return m.TryLock(CTimeInterval::FromMilliseconds(50)); }},
-    };
-    for (const Case& c : cases) {
+    for (const TakeWay& c : c_takeWays) {
         SCOPED_TRACE(c.name);
         FXNamedMutex mutex("taken");
         ASSERT_TRUE(c.take(mutex));
@@ -113,21 +110,8 @@ TEST_F(FXNamedMutexTest, FailedLocksRecordNoOwner)
 // NUL, as the name of another lock: it takes none.
 TEST_F(FXNamedMutexTest, ANameWithANulInsideTakesNoLock)
 {
-    struct Case {
-        const char* name;
-        std::function<bool(FXNamedMutex&)> take;
-    };
-    const Case cases[] = {
-        {"Lock",
-         [](FXNamedMutex& m) {
-             m.Lock();
-             return m.GetLockCount() > 0;
-         }},
-        {"TryLock", [](FXNamedMutex& m) { return m.TryLock(); }},
-        {"TryLock with a wait", [](FXNamedMutex& m) { return m.TryLock(CTimeInterval::FromMilliseconds(50)); }},
-    };
     const std::string cut = "nLOGBACKUPTODISK_ORCL";
-    for (const Case& c : cases) {
+    for (const TakeWay& c : c_takeWays) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
         FXNamedMutex mutex(cut + std::string("\0X", 2));

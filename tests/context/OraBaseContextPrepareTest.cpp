@@ -16,12 +16,7 @@ protected:
     void SetUp() override
     {
         ContextFixture::SetUp();
-        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_LOCK_DIR");
-        ContextFixture::TearDown();
+        UseFolder("ORA_LOCK_DIR", "locks");
     }
 
     // A light-out data backup, initialised as the factory and agent would.

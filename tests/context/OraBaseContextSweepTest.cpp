@@ -31,12 +31,7 @@ protected:
     void SetUp() override
     {
         ContextFixture::SetUp();
-        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_LOCK_DIR");
-        ContextFixture::TearDown();
+        UseFolder("ORA_LOCK_DIR", "locks");
     }
 
     // The records a light-out data backup starts from, every option away from

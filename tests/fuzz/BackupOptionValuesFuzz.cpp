@@ -138,15 +138,7 @@ void SetUpServer(const Input& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
-        const std::string root = fuzz::TempDir() + "/registry";
-        ::mkdir(root.c_str(), 0700);
-        ::setenv("ORA_REGISTRY_ROOT", root.c_str(), 1);
-        ::setenv("ORA_SYSTEM_TEMP_DIR", fuzz::TempDir().c_str(), 1);
-        return RegistryStore::Write("Base", "sClientName", "cl1") &&
-               RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
-    }();
-    Check(prepared);
+    fuzz::PrepareOnce([] { return fuzz::UseContextRegistry(); });
     if (size > c_maxInput)
         return 0;
     const Input in = Parse(data, size);

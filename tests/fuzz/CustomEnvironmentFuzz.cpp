@@ -142,16 +142,14 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
+    fuzz::PrepareOnce([] {
         // Each registry write replaces the section and syncs it twice: on a
         // memory folder the target runs thirty times as many inputs.
         struct stat memory;
         if (!std::getenv("TMPDIR") && ::stat(c_memoryFolder, &memory) == 0 && S_ISDIR(memory.st_mode))
             ::setenv("TMPDIR", c_memoryFolder, 1);
-        fuzz::PrepareAgentFolders();
-        return RegistryStore::Write("Base", "sClientName", "cl1");
-    }();
-    Check(prepared);
+        return fuzz::PrepareAgentClient();
+    });
     if (size > c_maxInput)
         return 0;
     const Input input = Read(data, size);

@@ -63,8 +63,10 @@ int Streams(int answer, int value, int given)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = (fuzz::UseOwnRegistry(), true);
-    Check(prepared);
+    fuzz::PrepareOnce([] {
+        fuzz::UseOwnRegistry();
+        return true;
+    });
     if (size > c_maxInput)
         return 0;
     fuzz::ResetSimulation();

@@ -36,7 +36,6 @@
 #include "agentshared/OraInfoText.h"
 #include "agentshared/OraToolEnvironment.h"
 #include "info/HostNames.h"
-#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 
 namespace {
@@ -314,6 +313,20 @@ void CheckToolPath(const std::string& built, bool filled, const Input& input, si
     Check(KeepsOtherEntries(path, built, installDir, home));
 }
 
+// The library path an agent builds for the tools of `home`: none for a home
+// that is no one folder, else the given path kept within the agent's room.
+template <class Agent>
+void CheckAgentToolPath(Agent& agent, const Input& input, const std::string& home, size_t room, bool homeFirstTaken)
+{
+    Lists lists;
+    const int rc = agent.FillUnixEnv(lists.names, lists.values, "ORCL", home.c_str(), "oracle");
+    const char* built = lists.values[OraToolEnvironment::eLibraryPath];
+    if (!fuzz::IsOneFolder(home))
+        Check(rc == -1 && lists.Empty());
+    else
+        CheckToolPath(built ? built : "", rc == 0 && built, input, room, home, homeFirstTaken);
+}
+
 void CheckToolPaths(const Input& input)
 {
     const std::string home = input.given[eHome] ? input.values[eHome] : c_defaultHome;
@@ -325,25 +338,13 @@ void CheckToolPaths(const Input& input)
         // Known already: no program is run to find it.
         context->SetOraBaseEnv("/u01/base");
         agent.m_context.reset(context);
-        Lists lists;
-        const int rc = agent.FillUnixEnv(lists.names, lists.values, "ORCL", home.c_str(), "oracle");
-        const char* built = lists.values[OraToolEnvironment::eLibraryPath];
-        if (!fuzz::IsOneFolder(home))
-            Check(rc == -1 && lists.Empty());
-        else
-            CheckToolPath(built ? built : "", rc == 0 && built, input, c_newerLibraryPathRoom, home, true);
+        CheckAgentToolPath(agent, input, home, c_newerLibraryPathRoom, true);
     }
     {
         EvEvent event;
         fuzz::LegacyAgent agent;
         agent.SetEvent(&event);
-        Lists lists;
-        const int rc = agent.FillUnixEnv(lists.names, lists.values, "ORCL", home.c_str(), "oracle");
-        const char* built = lists.values[OraToolEnvironment::eLibraryPath];
-        if (!fuzz::IsOneFolder(home))
-            Check(rc == -1 && lists.Empty());
-        else
-            CheckToolPath(built ? built : "", rc == 0 && built, input, c_olderLibraryPathRoom, home, false);
+        CheckAgentToolPath(agent, input, home, c_olderLibraryPathRoom, false);
         agent.Finalize(false);
     }
 }
@@ -352,11 +353,7 @@ void CheckToolPaths(const Input& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
-        fuzz::PrepareAgentFolders();
-        return RegistryStore::Write("Base", "sClientName", "cl1");
-    }();
-    Check(prepared);
+    fuzz::PrepareOnce([] { return fuzz::PrepareAgentClient(); });
     if (size > c_maxInput)
         return 0;
     fuzz::ResetSimulation();

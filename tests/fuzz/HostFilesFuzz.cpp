@@ -164,13 +164,12 @@ void CheckList(uint8_t flags, const std::string& content)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
+    fuzz::PrepareOnce([] {
         const std::string folder = fuzz::TempDir() + c_configFolder;
         ::setenv("ORA_SYSTEM_CONFIG_DIR", folder.c_str(), 1);
         // The unprivileged user must reach what is laid out.
         return ::chmod(fuzz::TempDir().c_str(), 0755) == 0 && ::mkdir(folder.c_str(), 0755) == 0;
-    }();
-    Check(prepared);
+    });
     if (size < c_headerSize || size > c_maxInput)
         return 0;
     fuzz::ResetSimulation();

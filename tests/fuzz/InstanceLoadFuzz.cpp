@@ -64,12 +64,11 @@ const char* const c_recordKeys[][2] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
+    fuzz::PrepareOnce([] {
         fuzz::PrepareAgentFolders();
         return RegistryStore::Write("Base", "sPasswordKey", "fuzz-key") &&
                RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
-    }();
-    Check(prepared);
+    });
     if (size > c_maxInput)
         return 0;
     const std::vector<std::string> lines = fuzz::Lines(data, size, c_maxLines);

@@ -137,13 +137,10 @@ std::string Other(const std::string& plain)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool keyed = [] {
-        const std::string root = fuzz::TempDir() + "/registry";
-        ::mkdir(root.c_str(), 0700);
-        ::setenv("ORA_REGISTRY_ROOT", root.c_str(), 1);
+    fuzz::PrepareOnce([] {
+        fuzz::UseOwnRegistry();
         return RegistryStore::Write("Base", "sPasswordKey", "fuzz-key");
-    }();
-    Check(keyed);
+    });
     if (size > c_maxInput)
         return 0;
     const std::vector<std::string> lines = fuzz::Lines(data, size, c_maxLines);

@@ -73,11 +73,7 @@ bool Given(const Values& values, const char* key) { return values.count(key) != 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
-        fuzz::PrepareAgentFolders();
-        return true;
-    }();
-    Check(prepared);
+    fuzz::PrepareAgentFoldersOnce();
     if (size > c_maxInput)
         return 0;
     Values values = fuzz::KeyValues(fuzz::Lines(data, size, c_maxLines));

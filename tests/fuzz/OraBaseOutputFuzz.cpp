@@ -23,7 +23,6 @@
 #include "FuzzSupport.h"
 #include "agent/OraBaseUtility.h"
 #include "common/ShownText.h"
-#include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -114,11 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::string home;
     static std::string printed;
-    static const bool prepared = [] {
-        fuzz::PrepareAgentFolders();
-        return LayOutHome(home, printed) && RegistryStore::Write("Base", "sClientName", "cl1");
-    }();
-    Check(prepared);
+    fuzz::PrepareOnce([] { return fuzz::PrepareAgentClient() && LayOutHome(home, printed); });
     if (size > c_maxInput)
         return 0;
     const std::string output(reinterpret_cast<const char*>(data), size);

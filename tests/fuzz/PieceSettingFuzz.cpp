@@ -48,11 +48,7 @@ void CheckSetting(const char* name, bool set, const std::string& value, const Re
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
-        fuzz::PrepareAgentFolders();
-        return true;
-    }();
-    Check(prepared);
+    fuzz::PrepareAgentFoldersOnce();
     if (size == 0 || size > c_maxInput)
         return 0;
     RegistryView view;

@@ -19,7 +19,6 @@
 #include "FuzzSupport.h"
 #include "agentshared/AgentWords.h"
 #include "appmgr/KYAppType.h"
-#include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -123,11 +122,7 @@ void CheckOlder(const Values& values)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
-        fuzz::PrepareAgentFolders();
-        return RegistryStore::Write("Base", "sClientName", "cl1");
-    }();
-    Check(prepared);
+    fuzz::PrepareOnce([] { return fuzz::PrepareAgentClient(); });
     if (size > c_maxInput)
         return 0;
     Values values = fuzz::KeyValues(fuzz::Lines(data, size, c_maxLines));

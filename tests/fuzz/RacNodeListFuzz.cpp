@@ -273,12 +273,11 @@ void CheckQuery(const Options& o, const std::vector<Node>& nodes, bool read, con
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
+    fuzz::PrepareOnce([] {
         fuzz::PrepareAgentFolders();
         return RegistryStore::Write("Base", "sClientName", c_localClient) &&
                RegistryStore::Write("Base", "sPasswordKey", "fuzz-key");
-    }();
-    Check(prepared);
+    });
     if (size > c_maxInput)
         return 0;
     const std::vector<std::string> lines = fuzz::Lines(data, size, c_maxLines);

@@ -149,13 +149,10 @@ bool Expected(const Options& o, const std::vector<std::string>& lines, std::vect
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool configured = [] {
-        const std::string root = fuzz::TempDir() + "/registry";
-        ::mkdir(root.c_str(), 0700);
-        ::setenv("ORA_REGISTRY_ROOT", root.c_str(), 1);
+    fuzz::PrepareOnce([] {
+        fuzz::UseOwnRegistry();
         return RegistryStore::Write("Base", "sClientName", c_localClient);
-    }();
-    Check(configured);
+    });
     if (size > c_maxInput)
         return 0;
     std::vector<std::string> lines = fuzz::Lines(data, size, c_maxLines);

@@ -15,12 +15,10 @@ const char* const c_section = "OracleAgent";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool rooted = [] {
+    fuzz::PrepareOnce([] {
         ::setenv("ORA_REGISTRY_ROOT", (fuzz::TempDir() + "/registry").c_str(), 1);
         return RegistryStore::Write(c_section, "seed", "1");
-    }();
-    if (!rooted)
-        std::abort();
+    });
     fuzz::ResetSimulation();
     const std::string path = RegistryStore::SectionPath(c_section);
     fuzz::WriteFile(path, data, size);

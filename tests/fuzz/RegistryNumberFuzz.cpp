@@ -49,11 +49,10 @@ bool Model(const std::string& text, bool allowMinus, bool& negative, unsigned __
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool rooted = [] {
+    fuzz::PrepareOnce([] {
         ::setenv("ORA_REGISTRY_ROOT", (fuzz::TempDir() + "/registry").c_str(), 1);
         return RegistryStore::Write(c_section, "seed", "1");
-    }();
-    Check(rooted);
+    });
     if (size > c_maxInput)
         return 0;
     fuzz::ResetSimulation();

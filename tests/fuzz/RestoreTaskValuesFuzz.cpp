@@ -64,11 +64,7 @@ bool Supported(int64_t type)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
-        fuzz::PrepareAgentFolders();
-        return true;
-    }();
-    Check(prepared);
+    fuzz::PrepareAgentFoldersOnce();
     if (size > c_maxInput)
         return 0;
     const std::vector<std::string> lines = fuzz::Lines(data, size, c_maxLines);

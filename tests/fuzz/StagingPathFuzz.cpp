@@ -33,11 +33,7 @@ const uint64_t c_clientId = 2;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
-        fuzz::PrepareAgentFolders();
-        return true;
-    }();
-    Check(prepared);
+    fuzz::PrepareAgentFoldersOnce();
     if (size > c_maxInput)
         return 0;
     std::string options;

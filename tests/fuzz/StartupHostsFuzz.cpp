@@ -107,12 +107,11 @@ void CheckOlder(JobLine& line)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = [] {
+    fuzz::PrepareOnce([] {
         fuzz::PrepareAgentFolders();
         return RegistryStore::Write("Base", "sVarnhubHostName", "vh.example.com") &&
                RegistryStore::Write("Base", "sClientName", c_clientName);
-    }();
-    Check(prepared);
+    });
     if (size > c_maxInput)
         return 0;
     fuzz::ResetSimulation();

@@ -72,13 +72,12 @@ std::string Escaped(const std::string& value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool rooted = [] {
+    fuzz::PrepareOnce([] {
         ::setenv("ORA_REGISTRY_ROOT", (fuzz::TempDir() + "/registry").c_str(), 1);
         RegistryView serverView;
         serverView.serverView = true;
         return RegistryStore::Write(c_section, "seed", "1") && RegistryStore::Write(c_section, "seed", "1", serverView);
-    }();
-    Check(rooted);
+    });
     if (size == 0 || size > c_maxInput)
         return 0;
     fuzz::ResetSimulation();

@@ -88,6 +88,16 @@ struct Runner {
 };
 const Runner c_runners[] = {{"plain", false}, {"as a user", true}};
 
+// The runners this process may use: running as a user takes root.
+std::vector<Runner> UsableRunners()
+{
+    std::vector<Runner> usable;
+    for (const Runner& runner : c_runners)
+        if (!runner.asUser || HostUsers::IsPrivileged())
+            usable.push_back(runner);
+    return usable;
+}
+
 int RunWith(const Runner& runner, const std::vector<std::string>& argv, const HostProcess::Limits& limits,
             std::string& out, std::string& err)
 {
@@ -195,9 +205,7 @@ TEST_F(HostProcessTest, OutputAndTimeAreBounded)
          c_shortTime,
          HostProcess::c_timedOut},
     };
-    for (const Runner& runner : c_runners) {
-        if (runner.asUser && !HostUsers::IsPrivileged())
-            continue;
+    for (const Runner& runner : UsableRunners()) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(runner.what) + ": " + c.what);
             // The child's own limit only catches a runner that waits on.
@@ -271,9 +279,7 @@ TEST_F(HostProcessTest, TimeLimitIsTheCallersSeconds)
         {"runs on", {"sleep", "600"}},
         {"closed its output and runs on", {"sh", "-c", "exec >&- 2>&-; exec sleep 600"}},
     };
-    for (const Runner& runner : c_runners) {
-        if (runner.asUser && !HostUsers::IsPrivileged())
-            continue;
+    for (const Runner& runner : UsableRunners()) {
         for (const auto& command : commands)
             for (const int seconds : {c_shortest, c_orabaseSeconds}) {
                 SCOPED_TRACE(std::string(runner.what) + ", " + command.what + ", " + std::to_string(seconds) + " s");
@@ -294,9 +300,7 @@ TEST_F(HostProcessTest, TimeLimitIsTheCallersSeconds)
 // to open.
 TEST_F(HostProcessTest, CommandHasNoControllingTerminalOfTheRunner)
 {
-    for (const Runner& runner : c_runners) {
-        if (runner.asUser && !HostUsers::IsPrivileged())
-            continue;
+    for (const Runner& runner : UsableRunners()) {
         SCOPED_TRACE(runner.what);
         const ChildResult result = RunInChild(
             [&](ChildChannel& say) {
@@ -398,9 +402,7 @@ TEST_F(HostProcessTest, CommandGetsNoDescriptorOfTheRunner)
         const char* what;
         bool withoutCloseRange;
     } kernels[] = {{"close_range", false}, {"no close_range", true}};
-    for (const Runner& runner : c_runners) {
-        if (runner.asUser && !HostUsers::IsPrivileged())
-            continue;
+    for (const Runner& runner : UsableRunners()) {
         for (const auto& kernel : kernels) {
             SCOPED_TRACE(std::string(runner.what) + ", " + kernel.what);
             const ChildResult result = RunInChild(
@@ -477,9 +479,7 @@ TEST_F(HostProcessTest, CommandStartsInTheRootFolderWithTheUsersEnvironment)
         {"ORACLE_HOME", "/u01/app/oracle/home"},
     };
     const HostUser nobody = Nobody();
-    for (const Runner& runner : c_runners) {
-        if (runner.asUser && !HostUsers::IsPrivileged())
-            continue;
+    for (const Runner& runner : UsableRunners()) {
         SCOPED_TRACE(runner.what);
         const ChildResult result = RunInChild(
             [&](ChildChannel& say) {

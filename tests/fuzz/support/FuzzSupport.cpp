@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -49,6 +50,20 @@ void PrepareAgentFolders()
     ::setenv("ORA_SYSTEM_TEMP_DIR", (root + "/systmp").c_str(), 1);
     ::setenv("ORA_REGISTRY_ROOT", (root + "/registry").c_str(), 1);
     KyVirtualClock::Enable();
+}
+
+bool PrepareAgentClient()
+{
+    PrepareAgentFolders();
+    return RegistryStore::Write("Base", "sClientName", "cl1");
+}
+
+void PrepareAgentFoldersOnce()
+{
+    PrepareOnce([] {
+        PrepareAgentFolders();
+        return true;
+    });
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size)
@@ -121,6 +136,14 @@ void UseOwnRegistry()
     const std::string root = TempDir() + "/registry";
     ::mkdir(root.c_str(), 0700);
     ::setenv("ORA_REGISTRY_ROOT", root.c_str(), 1);
+}
+
+bool UseContextRegistry()
+{
+    UseOwnRegistry();
+    ::setenv("ORA_SYSTEM_TEMP_DIR", TempDir().c_str(), 1);
+    return RegistryStore::Write("Base", "sClientName", "cl1") &&
+           RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
 }
 
 std::map<std::string, std::string> KeyValues(const std::vector<std::string>& lines, size_t first)

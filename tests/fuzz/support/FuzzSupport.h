@@ -50,6 +50,23 @@ const std::string& TempDir();
 // start-up then runs as on a client.
 void PrepareAgentFolders();
 
+// Runs `prepare` (true when it worked) before a target's first input only; a
+// preparation that failed stops the run as a finding. Each lambda is a type
+// of its own, so each call site prepares once.
+template <class Prepare>
+void PrepareOnce(Prepare prepare)
+{
+    static const bool prepared = prepare();
+    Check(prepared);
+}
+
+// PrepareAgentFolders before a target's first input only.
+void PrepareAgentFoldersOnce();
+
+// PrepareAgentFolders, with the registry naming the local client "cl1": true
+// when the name was written.
+bool PrepareAgentClient();
+
 // Replaces a file's content with the given bytes.
 void WriteFile(const std::string& path, const uint8_t* data, size_t size);
 
@@ -66,6 +83,11 @@ std::vector<std::string> Split(const std::string& text, char separator);
 
 // Points the registry stand-in at a folder of the run's own.
 void UseOwnRegistry();
+
+// UseOwnRegistry with the system temporary folder in TempDir(), the local
+// client "cl1" and no tuning copy from the server, as a context's tests
+// start: true when the values were written.
+bool UseContextRegistry();
 
 // The `key=value` lines from `first` on, by key (a later line of a key wins,
 // a line without '=' gives none): the option values a target hands the server.

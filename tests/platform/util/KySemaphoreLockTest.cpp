@@ -45,12 +45,7 @@ protected:
     void SetUp() override
     {
         SimFixture::SetUp();
-        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_LOCK_DIR");
-        SimFixture::TearDown();
+        UseFolder("ORA_LOCK_DIR", "locks");
     }
 
     // A child that takes the lock, adds `word` to the journal while it holds
