@@ -501,8 +501,9 @@ TEST_F(DemoFoldersTest, ATakeBackLeavesWhatANeighbourPutIntoItsFolders)
             demoagent::ForgetFolders();
             ASSERT_TRUE(WriteFile(base + "/x/other/registry/Base", 0600));
         }
-        if (c.intoHome)
+        if (c.intoHome) {
             ASSERT_TRUE(WriteFile(base + "/x/home/theirs", 0600));
+        }
         demoagent::RemoveMade(held);
         EXPECT_EQ(Listing(base), c.leftBelow);
         std::filesystem::remove_all(base + "/x");
