@@ -15,6 +15,7 @@
 #include "jobmgr/KYJobClient.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
+#include "sim/SimArchiveManager.h"
 #include "sim/SimJobManager.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RegistryFixture.h"
@@ -124,6 +125,20 @@ inline void AddServerRecords()
     sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
     sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
     sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
+}
+
+// An archive file of the source instance's subclient, kept by fendral
+// `fendral`; the caller sets the markers.
+inline sim::SimArchiveFile& AddSourceFile(int64_t id, int64_t job, int32_t type, int64_t time, int64_t fendral = 1)
+{
+    sim::SimArchiveFile& f = sim::ArchiveManager().AddFile(id, job, type, "");
+    f.fendralId = fendral;
+    f.createTime = time;
+    f.instanceId = c_instanceId;
+    f.appId = c_subclientId;
+    f.clientId = c_clientId;
+    f.appType = KY_APPTYPE_ORACLE;
+    return f;
 }
 
 // `ctx` as the context factory leaves it for a job of the given mode.

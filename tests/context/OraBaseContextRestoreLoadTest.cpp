@@ -379,18 +379,9 @@ protected:
     }
     void AddLogFile(int64_t id, const std::string& name, int64_t time, int32_t dataType = c_logFileType)
     {
-        sim::SimArchiveFile file;
-        file.id = id;
-        file.jobId = id;
-        file.instanceId = c_instanceId;
-        file.appId = c_subclientId;
-        file.clientId = c_clientId;
-        file.appType = KY_APPTYPE_ORACLE;
-        file.dataType = dataType;
-        file.createTime = time;
+        sim::SimArchiveFile& file = ctxtest::AddSourceFile(id, id, dataType, time, 0);
         file.name = name;
         file.copyPrecedence = 2;
-        sim::ArchiveManager().AddFile(file);
     }
     std::vector<std::string> SyncNames()
     {
