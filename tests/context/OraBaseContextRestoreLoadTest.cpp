@@ -17,6 +17,8 @@
 namespace orabasecontextrestoreloadtest {
 
 using namespace taskopt::mirrorlane;
+using readanswer::c_failed;
+using readanswer::c_notSet;
 
 namespace {
 
@@ -106,8 +108,6 @@ TEST_F(RestoreLoadTest, ApplicationTypeFromTheTaskOnlyWhenUnknown)
 // checks after it judge (a source or destination of 0 is refused).
 TEST_F(RestoreLoadTest, EachTaskIdentifierFailedOrNotSet)
 {
-    using readanswer::c_failed;
-    using readanswer::c_notSet;
     namespace Read = call::EvRstTask;
     const int64_t taskFendralId = 3;  // the context's preset is 1
     struct Case {
@@ -481,8 +481,6 @@ TEST_F(MirrorlaneTest, SynchronisationListLeavesOscPiecesOut)
 // a task value not set keeps its preset.
 TEST_F(MirrorlaneTest, QueriesFailedEndTheInitialisationNotSetKeepPresets)
 {
-    using readanswer::c_failed;
-    using readanswer::c_notSet;
     const struct {
         const char* name;
         const sim::CallName& call;
