@@ -141,6 +141,19 @@ inline sim::SimArchiveFile& AddSourceFile(int64_t id, int64_t job, int32_t type,
     return f;
 }
 
+// A light-out subclient's waits and tries, which its arguments give as
+// "5;1;30;3;10;1", and its start-up parameter file.
+inline sim::SimSubclient& SetLightOutSettings(sim::SimSubclient& subclient)
+{
+    return subclient.Set("backupLOSDelayMin", "5")
+        .Set("backupLOSSleepTimeMin", "1")
+        .Set("backupLOSSleepTimeSec", "30")
+        .Set("backupLOSMaxTriesSec", "3")
+        .Set("backupLOSMaxTriesMin", "10")
+        .Set("backupLOSWarning", "1")
+        .Set("startupPFilePath", "/u01/init.ora");
+}
+
 // `ctx` as the context factory leaves it for a job of the given mode.
 inline void DescribeJob(OraBaseContext& ctx, EvEvent& event, unsigned long long jobMode,
                         KYAppType appType = KY_APPTYPE_ORACLE)

@@ -51,6 +51,13 @@ protected:
         InstanceRecord().Set("oracleVersion", "19.0.0.0").Set("oracleSid", "ORCL");
         sim::AppMgr().AddClient(c_moverClientId, "qh1", "qh1.example.com");
     }
+    // A fresh simulation for the next row of a table, seeded as SetUp seeds it.
+    void ReseedBrowse()
+    {
+        Sim().Reset();
+        SeedBase();
+        SeedBrowse();
+    }
 
     // A table restore of the given tables, as the auxiliary-instance loader leaves it.
     RestoreContext& TableRestore(const std::vector<std::string>& sources)
@@ -169,9 +176,7 @@ TEST_F(TableBrowseTest, RequestReadsFailedOrNotSet)
     for (const Case& c : cases) {
         const ArmedBrowseRead& read = c.read;
         SCOPED_TRACE(read.name);
-        Sim().Reset();
-        SeedBase();
-        SeedBrowse();
+        ReseedBrowse();
         Server(2);
         RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP"});
         Sim().Fail(read.call, static_cast<int>(Sim().Count(read.call)) + 1, read.answer);
@@ -321,9 +326,7 @@ TEST_F(IndexV1Test, QueryReadsFailedOrNotSet)
     for (const Case& c : cases) {
         const ArmedBrowseRead& read = c.read;
         SCOPED_TRACE(read.name);
-        Sim().Reset();
-        SeedBase();
-        SeedBrowse();
+        ReseedBrowse();
         SeedIndex();
         RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP", "/ORCL/SCOTT/DEPT"});
         // The browse request reads each once before the index query does.
