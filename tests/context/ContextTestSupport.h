@@ -28,22 +28,8 @@ typedef OraBaseContext C;
 class TestContext : public OraBaseContext {
 public:
     TAVError PrepareContext() override { return PrepareBaseContext(); }
-    TAVError GetTotalDataStreams(int& streams) override
-    {
-        ++dataStreamCalls;
-        if (failStreams)
-            return TAVError(true);
-        streams = dataStreams;
-        return TAVError::Success();
-    }
-    TAVError GetTotalLogStreams(int& streams) override
-    {
-        ++logStreamCalls;
-        if (failStreams)
-            return TAVError(true);
-        streams = logStreams;
-        return TAVError::Success();
-    }
+    TAVError GetTotalDataStreams(int& streams) override { return AnswerStreams(dataStreamCalls, dataStreams, streams); }
+    TAVError GetTotalLogStreams(int& streams) override { return AnswerStreams(logStreamCalls, logStreams, streams); }
     TAVError GetRestoreStreams() override { return TAVError::Success(); }
     // A list no fixed row gives, so a test sees where the object list came from.
     std::string GetObjectListToBrowse() override { return "B I"; }
@@ -108,6 +94,17 @@ public:
     int dataStreamCalls = 0;
     int logStreamCalls = 0;
     int loadInstanceCalls = 0;
+
+private:
+    // One more call counted; the count set for the test, or a failure.
+    TAVError AnswerStreams(int& calls, int count, int& streams) const
+    {
+        ++calls;
+        if (failStreams)
+            return TAVError(true);
+        streams = count;
+        return TAVError::Success();
+    }
 };
 
 // The small Varnhub server of the context tests (and of the benchmark): client
