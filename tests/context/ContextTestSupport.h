@@ -15,6 +15,7 @@
 #include "jobmgr/KYJobClient.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
+#include "sim/SimArchiveManager.h"
 #include "sim/SimJobManager.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RegistryFixture.h"
@@ -27,22 +28,8 @@ typedef OraBaseContext C;
 class TestContext : public OraBaseContext {
 public:
     TAVError PrepareContext() override { return PrepareBaseContext(); }
-    TAVError GetTotalDataStreams(int& streams) override
-    {
-        ++dataStreamCalls;
-        if (failStreams)
-            return TAVError(true);
-        streams = dataStreams;
-        return TAVError::Success();
-    }
-    TAVError GetTotalLogStreams(int& streams) override
-    {
-        ++logStreamCalls;
-        if (failStreams)
-            return TAVError(true);
-        streams = logStreams;
-        return TAVError::Success();
-    }
+    TAVError GetTotalDataStreams(int& streams) override { return AnswerStreams(dataStreamCalls, dataStreams, streams); }
+    TAVError GetTotalLogStreams(int& streams) override { return AnswerStreams(logStreamCalls, logStreams, streams); }
     TAVError GetRestoreStreams() override { return TAVError::Success(); }
     // A list no fixed row gives, so a test sees where the object list came from.
     std::string GetObjectListToBrowse() override { return "B I"; }
@@ -107,6 +94,17 @@ public:
     int dataStreamCalls = 0;
     int logStreamCalls = 0;
     int loadInstanceCalls = 0;
+
+private:
+    // One more call counted; the count set for the test, or a failure.
+    TAVError AnswerStreams(int& calls, int count, int& streams) const
+    {
+        ++calls;
+        if (failStreams)
+            return TAVError(true);
+        streams = count;
+        return TAVError::Success();
+    }
 };
 
 // The small Varnhub server of the context tests (and of the benchmark): client
@@ -124,6 +122,33 @@ inline void AddServerRecords()
     sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
     sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
     sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
+}
+
+// An archive file of the source instance's subclient, kept by fendral
+// `fendral`; the caller sets the markers.
+inline sim::SimArchiveFile& AddSourceFile(int64_t id, int64_t job, int32_t type, int64_t time, int64_t fendral = 1)
+{
+    sim::SimArchiveFile& f = sim::ArchiveManager().AddFile(id, job, type, "");
+    f.fendralId = fendral;
+    f.createTime = time;
+    f.instanceId = c_instanceId;
+    f.appId = c_subclientId;
+    f.clientId = c_clientId;
+    f.appType = KY_APPTYPE_ORACLE;
+    return f;
+}
+
+// A light-out subclient's waits and tries, which its arguments give as
+// "5;1;30;3;10;1", and its start-up parameter file.
+inline sim::SimSubclient& SetLightOutSettings(sim::SimSubclient& subclient)
+{
+    return subclient.Set("backupLOSDelayMin", "5")
+        .Set("backupLOSSleepTimeMin", "1")
+        .Set("backupLOSSleepTimeSec", "30")
+        .Set("backupLOSMaxTriesSec", "3")
+        .Set("backupLOSMaxTriesMin", "10")
+        .Set("backupLOSWarning", "1")
+        .Set("startupPFilePath", "/u01/init.ora");
 }
 
 // `ctx` as the context factory leaves it for a job of the given mode.

@@ -125,15 +125,7 @@ TEST_F(ContextFixture, SapHanaReadsOnlyCommandToolOptions)
 
 TEST_F(ContextFixture, LightOutArgumentsAndPfile)
 {
-    Subclient()
-        .Set("lightOutScript", "1")
-        .Set("backupLOSDelayMin", "5")
-        .Set("backupLOSSleepTimeMin", "1")
-        .Set("backupLOSSleepTimeSec", "30")
-        .Set("backupLOSMaxTriesSec", "3")
-        .Set("backupLOSMaxTriesMin", "10")
-        .Set("backupLOSWarning", "1")
-        .Set("startupPFilePath", "/u01/init.ora");
+    ctxtest::SetLightOutSettings(Subclient().Set("lightOutScript", "1"));
     MakeContext(C::eJmBackup | C::eJmDataPhase);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_TRUE(ctx->IsLightOutBackup());

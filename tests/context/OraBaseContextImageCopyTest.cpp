@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "appmgr/KYAppType.h"
+#include "common/ArchDataTypes.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimJobMetadata.h"
 #include "sim/Simulation.h"
@@ -32,19 +33,10 @@ protected:
     // A data archive file of the instance's subclient, with its snapshot markers.
     void AddFile(int64_t jobId, int32_t snapData, int32_t snapCopy, int32_t sourceSnapJob)
     {
-        sim::SimArchiveFile file;
-        file.id = jobId * 10;
-        file.jobId = jobId;
-        file.fendralId = 1;
-        file.instanceId = c_instanceId;
-        file.appId = c_subclientId;
-        file.clientId = c_clientId;
-        file.appType = KY_APPTYPE_ORACLE;
-        file.createTime = 1000 + jobId;
+        sim::SimArchiveFile& file = ctxtest::AddSourceFile(jobId * 10, jobId, archtype::c_data, 1000 + jobId);
         file.snapData = snapData;
         file.snapCopy = snapCopy;
         file.sourceSnapJob = sourceSnapJob;
-        sim::ArchiveManager().AddFile(file);
     }
     // (container, key, flags) of each metadata read, in order.
     std::vector<std::string> Reads()

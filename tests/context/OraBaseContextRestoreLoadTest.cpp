@@ -17,6 +17,8 @@
 namespace orabasecontextrestoreloadtest {
 
 using namespace taskopt::mirrorlane;
+using readanswer::c_failed;
+using readanswer::c_notSet;
 
 namespace {
 
@@ -106,8 +108,6 @@ TEST_F(RestoreLoadTest, ApplicationTypeFromTheTaskOnlyWhenUnknown)
 // checks after it judge (a source or destination of 0 is refused).
 TEST_F(RestoreLoadTest, EachTaskIdentifierFailedOrNotSet)
 {
-    using readanswer::c_failed;
-    using readanswer::c_notSet;
     namespace Read = call::EvRstTask;
     const int64_t taskFendralId = 3;  // the context's preset is 1
     struct Case {
@@ -379,18 +379,9 @@ protected:
     }
     void AddLogFile(int64_t id, const std::string& name, int64_t time, int32_t dataType = c_logFileType)
     {
-        sim::SimArchiveFile file;
-        file.id = id;
-        file.jobId = id;
-        file.instanceId = c_instanceId;
-        file.appId = c_subclientId;
-        file.clientId = c_clientId;
-        file.appType = KY_APPTYPE_ORACLE;
-        file.dataType = dataType;
-        file.createTime = time;
+        sim::SimArchiveFile& file = ctxtest::AddSourceFile(id, id, dataType, time, 0);
         file.name = name;
         file.copyPrecedence = 2;
-        sim::ArchiveManager().AddFile(file);
     }
     std::vector<std::string> SyncNames()
     {
@@ -490,8 +481,6 @@ TEST_F(MirrorlaneTest, SynchronisationListLeavesOscPiecesOut)
 // a task value not set keeps its preset.
 TEST_F(MirrorlaneTest, QueriesFailedEndTheInitialisationNotSetKeepPresets)
 {
-    using readanswer::c_failed;
-    using readanswer::c_notSet;
     const struct {
         const char* name;
         const sim::CallName& call;

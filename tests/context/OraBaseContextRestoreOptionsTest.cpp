@@ -34,6 +34,8 @@ namespace orabasecontextrestoreoptionstest {
 
 using namespace taskopt::restore;
 using namespace taskopt::snapclone;
+using readanswer::c_failed;
+using readanswer::c_notSet;
 
 namespace {
 
@@ -109,8 +111,6 @@ TEST_F(RestoreOptionsTest, RestoreOptionBitAndDatafileFlagFollowTheirReads)
 // from the default copy, or without the data files, as if chosen.
 TEST_F(RestoreOptionsTest, EachReadFailedIsRaisedByNameNotSetKeepsThePreset)
 {
-    using readanswer::c_failed;
-    using readanswer::c_notSet;
     const unsigned long long data = C::eJmRestore | C::eJmDataRestorePhase;
     const unsigned long long control = C::eJmRestore | C::eJmCtrlRestorePhase;
     const unsigned long long tool = data | C::eJmCommandTool;
@@ -617,8 +617,6 @@ TEST_F(SnapCloneTest, EachReadFailedOrNotSet)
         EXPECT_EQ(rc.GetCloneSnapParameters().m_oracleHome, home);
     }
 
-    using readanswer::c_failed;
-    using readanswer::c_notSet;
     using sim::call::EvRstTask::getBoolOption;
     using sim::call::EvRstTask::getIntOption;
     using sim::call::EvRstTask::getStringOption;

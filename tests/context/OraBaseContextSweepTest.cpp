@@ -47,8 +47,7 @@ protected:
             .AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl")
             .Set("backupSetting", "5")
             .Set("cdbInstance", "1");
-        sim::AppMgr()
-            .AddSubclient(c_subclientId, c_instanceId)
+        ctxtest::SetLightOutSettings(sim::AppMgr().AddSubclient(c_subclientId, c_instanceId))
             .Set("backupControlFiles", "1")
             .Set("backupSPFile", "1")
             .Set("protectBkupRecoveryArea", "1")
@@ -59,13 +58,6 @@ protected:
             .Set("useBackupArchiveLogDests", "1")
             .Set("lightOutScript", "1")
             .Set("useSQLConnect", "1")
-            .Set("backupLOSDelayMin", "5")
-            .Set("backupLOSSleepTimeMin", "1")
-            .Set("backupLOSSleepTimeSec", "30")
-            .Set("backupLOSMaxTriesSec", "3")
-            .Set("backupLOSMaxTriesMin", "10")
-            .Set("backupLOSWarning", "1")
-            .Set("startupPFilePath", "/u01/init.ora")
             .Set("mergeIncrementalsImageCopy", "1");
         sim::JobManager().SetOption(c_jobId, taskopt::backup::c_optCustomScript, int64_t(1));
         sim::JobManager().SetOption(c_jobId, c_optLogsToBackup, int64_t(3));

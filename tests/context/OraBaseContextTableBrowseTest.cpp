@@ -17,6 +17,8 @@
 namespace orabasecontexttablebrowsetest {
 
 using namespace taskopt::tablerestore;
+using readanswer::c_failed;
+using readanswer::c_notSet;
 
 namespace {
 
@@ -26,6 +28,15 @@ const uint64_t c_moverClientId = 9;
 const char* const c_moverHost = "qh1*qh1.example.com*7010*7012";
 const int32_t c_sourcePaths = 1;
 const int32_t c_filterPaths = 3;
+
+// A read of the browse armed to fail (the browse ends naming it) or to answer
+// that the value is not set.
+struct ArmedBrowseRead {
+    const char* name;
+    const sim::CallName& call;
+    long long answer;
+    const char* failure;  // null: the browse goes on
+};
 
 class TableBrowseTest : public RestoreFixture {
 protected:
@@ -39,6 +50,13 @@ protected:
     {
         InstanceRecord().Set("oracleVersion", "19.0.0.0").Set("oracleSid", "ORCL");
         sim::AppMgr().AddClient(c_moverClientId, "qh1", "qh1.example.com");
+    }
+    // A fresh simulation for the next row of a table, seeded as SetUp seeds it.
+    void ReseedBrowse()
+    {
+        Sim().Reset();
+        SeedBase();
+        SeedBrowse();
     }
 
     // A table restore of the given tables, as the auxiliary-instance loader leaves it.
@@ -142,37 +160,31 @@ TEST_F(TableBrowseTest, RequestDetailsFollowTheTask)
 // dependency paths and the request names no data mover.
 TEST_F(TableBrowseTest, RequestReadsFailedOrNotSet)
 {
-    using readanswer::c_failed;
-    using readanswer::c_notSet;
     struct Case {
-        const char* name;
-        const sim::CallName& call;
-        long long answer;
-        const char* failure;  // null: the request goes out
+        ArmedBrowseRead read;  // without a failure the request goes out
         const char* dependencies;
         const char* mover;
     };
     // clang-format off
     const Case cases[] = {
-        {"SID failed",         sim::call::OracleInstance::getOracleSid,   c_failed, "Query of instance property [getOracleSid] failed.", nullptr, nullptr},
-        {"SID not set",        sim::call::OracleInstance::getOracleSid,   c_notSet, nullptr, "/+TblSpaceDep+/", "9"},
-        {"data mover failed",  sim::call::EvRstTask::getStringOption,     c_failed, "Query of restore option [index data mover] failed.", nullptr, nullptr},
-        {"data mover not set", sim::call::EvRstTask::getStringOption,     c_notSet, nullptr, "/+TblSpaceDep+/ORCL", "0"},
+        {{"SID failed",         sim::call::OracleInstance::getOracleSid,   c_failed, "Query of instance property [getOracleSid] failed."}, nullptr, nullptr},
+        {{"SID not set",        sim::call::OracleInstance::getOracleSid,   c_notSet, nullptr}, "/+TblSpaceDep+/", "9"},
+        {{"data mover failed",  sim::call::EvRstTask::getStringOption,     c_failed, "Query of restore option [index data mover] failed."}, nullptr, nullptr},
+        {{"data mover not set", sim::call::EvRstTask::getStringOption,     c_notSet, nullptr}, "/+TblSpaceDep+/ORCL", "0"},
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Sim().Reset();
-        SeedBase();
-        SeedBrowse();
+        const ArmedBrowseRead& read = c.read;
+        SCOPED_TRACE(read.name);
+        ReseedBrowse();
         Server(2);
         RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP"});
-        Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + 1, c.answer);
+        Sim().Fail(read.call, static_cast<int>(Sim().Count(read.call)) + 1, read.answer);
         const TAVError err = rc.GetBrowsePath();
         SimFixture::ExpectArmedFaultsFired();
-        if (c.failure) {
+        if (read.failure) {
             ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_EQ(err.GetErrorStr(), read.failure);
             EXPECT_EQ(Sim().Count(sim::call::IdxBrowseClient::Initialize), 0u);
             continue;
         }
@@ -299,36 +311,30 @@ TEST_F(IndexV1Test, LookupThroughTheDataMoverInBatches)
 // dependency of the tablespaces is asked for (no version) or found (no SID).
 TEST_F(IndexV1Test, QueryReadsFailedOrNotSet)
 {
-    using readanswer::c_failed;
-    using readanswer::c_notSet;
     struct Case {
-        const char* name;
-        const sim::CallName& call;
-        long long answer;
-        const char* failure;  // null: the tables are found
-        const char* queries;  // how many paths the lookup asks for
+        ArmedBrowseRead read;  // without a failure the tables are found
+        const char* queries;   // how many paths the lookup asks for
     };
     // clang-format off
     const Case cases[] = {
-        {"version failed",  sim::call::OracleInstance::getOracleVersion, c_failed, "Query of instance property [getOracleVersion] failed.", nullptr},
-        {"version not set", sim::call::OracleInstance::getOracleVersion, c_notSet, nullptr, "4"},
-        {"SID failed",      sim::call::OracleInstance::getOracleSid,     c_failed, "Query of instance property [getOracleSid] failed.", nullptr},
-        {"SID not set",     sim::call::OracleInstance::getOracleSid,     c_notSet, nullptr, "6"},
+        {{"version failed",  sim::call::OracleInstance::getOracleVersion, c_failed, "Query of instance property [getOracleVersion] failed."}, nullptr},
+        {{"version not set", sim::call::OracleInstance::getOracleVersion, c_notSet, nullptr}, "4"},
+        {{"SID failed",      sim::call::OracleInstance::getOracleSid,     c_failed, "Query of instance property [getOracleSid] failed."}, nullptr},
+        {{"SID not set",     sim::call::OracleInstance::getOracleSid,     c_notSet, nullptr}, "6"},
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Sim().Reset();
-        SeedBase();
-        SeedBrowse();
+        const ArmedBrowseRead& read = c.read;
+        SCOPED_TRACE(read.name);
+        ReseedBrowse();
         SeedIndex();
         RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP", "/ORCL/SCOTT/DEPT"});
         // The browse request reads each once before the index query does.
-        Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + 2, c.answer);
+        Sim().Fail(read.call, static_cast<int>(Sim().Count(read.call)) + 2, read.answer);
         const TAVError err = rc.GetBrowsePath();
         SimFixture::ExpectArmedFaultsFired();
-        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
-        if (c.failure) {
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, read.failure));
+        if (read.failure) {
             EXPECT_EQ(Sim().Count(sim::call::FetchIndexInfo::lookup), 0u);
             continue;
         }

@@ -49,22 +49,6 @@ inline void DescribeRestore(OraBaseContext& ctx, EvEvent& event, unsigned long l
     ctx.SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
 }
 
-// An archive file of the source instance; the caller sets the markers.
-inline sim::SimArchiveFile& AddSourceFile(int64_t id, int64_t job, int32_t type, int64_t time)
-{
-    sim::SimArchiveFile f;
-    f.id = id;
-    f.jobId = job;
-    f.fendralId = 1;
-    f.instanceId = c_instanceId;
-    f.appId = c_subclientId;
-    f.clientId = c_clientId;
-    f.appType = KY_APPTYPE_ORACLE;
-    f.dataType = type;
-    f.createTime = time;
-    return sim::ArchiveManager().AddFile(f);
-}
-
 // One pluggable database to clone, as the restore task's PDB clone list
 // describes it.
 inline std::string PdbRenameXml(int64_t value, const std::string& pdb, const std::string& clone,

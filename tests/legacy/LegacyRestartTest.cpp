@@ -27,14 +27,9 @@ protected:
     }
     void AddFile(int64_t id, int32_t type, const std::string& name, int64_t leadingId)
     {
-        sim::SimArchiveFile file;
-        file.id = id;
-        file.jobId = c_jobId;
+        sim::SimArchiveFile& file = sim::ArchiveManager().AddFile(id, c_jobId, type, name);
         file.fendralId = c_restartFendralId;
-        file.dataType = type;
-        file.name = name;
         file.leadingId = leadingId;
-        sim::ArchiveManager().AddFile(file);
     }
     std::string LastArchFile() const { return agent.m_lastArchFName ? agent.m_lastArchFName : "(none)"; }
 };
