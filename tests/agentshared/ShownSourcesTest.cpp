@@ -32,6 +32,7 @@
 #include "tests/agentshared/ArgumentlessRun.h"
 #include "tests/agentshared/BothAgents.h"
 #include "tests/agentshared/EnvEntries.h"
+#include "tests/support/ShownApartPair.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {
@@ -445,13 +446,7 @@ TYPED_TEST(ShownSourcesTest, TextsThatDifferOnlyPastTheCutShowApart)
         const size_t room = RoomOfSource<TypeParam>(source, this->Expect(source, "", plain, "-"));
         ASSERT_GT(room, 8u);
         const std::string a(room, 'a');
-        const struct {
-            const char* what;
-            std::string whole;
-            std::string wholeShown;
-            std::string longer;
-            std::string longerShown;
-        } pairs[] = {
+        const shownapart::Pair pairs[] = {
             {"a plain byte past a full room", a, a, a + "b", a.substr(4) + cutMark},
             {"a byte past an escape that ends the room", a.substr(4) + "\n", a.substr(4) + "\\x0A", a.substr(4) + "\nb",
              a.substr(4) + cutMark},
