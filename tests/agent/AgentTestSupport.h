@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "agent/OraAgentBase20.h"
 #include "appmgr/KYAppType.h"
+#include "info/HostNames.h"
 #include "job/OraJobObject.h"
 #include "sim/Simulation.h"
 #include "tests/context/ContextTestSupport.h"
@@ -75,6 +77,24 @@ protected:
     std::string m_home;
     std::string m_systemTemp;
 };
+
+// Hands the agent the job as it has it when it asks the control agent for
+// the job id: a context of `jobMode` on the server `vhName`, the fixture's
+// instance and client "cl1" on the local control client, and `commandId`.
+inline void GiveControlAgentJob(TestAgent& agent, EvEvent& event, unsigned long long jobMode, const char* vhName,
+                                const char* commandId)
+{
+    auto* context = new TestContext();
+    ctxtest::DescribeJob(*context, event, jobMode);
+    agent.m_context.reset(context);
+    context->SetVHName(vhName);
+    context->SetInstanceId(ctxtest::c_instanceId);
+    context->SetClientId(ctxtest::c_clientId);
+    context->SetClientName("cl1");
+    context->SetCtrlClientName(ConvertCtrlClientToMangledName(std::string(), nullptr));
+    agent.m_commandId = new char[OraAgentBase20::c_commandIdSize]();
+    std::strcpy(agent.m_commandId, commandId);
+}
 
 // The TNS_ADMIN an instance may hold and what an instance's connection leaves
 // the process, whose tools inherit it: only one absolute folder is set; any

@@ -64,16 +64,8 @@ struct ControlAgentOf<NewerAgent> {
 
     static void Prepare(Agent& agent, EvEvent& event, bool restore)
     {
-        auto* context = new TestContext();
-        ctxtest::DescribeJob(*context, event, restore ? C::eJmRestore : C::eJmBackup | C::eJmDataPhase);
-        agent.m_context.reset(context);
-        context->SetVHName("vh.example.com");
-        context->SetInstanceId(ctxtest::c_instanceId);
-        context->SetClientId(ctxtest::c_clientId);
-        context->SetClientName("cl1");
-        context->SetCtrlClientName(ConvertCtrlClientToMangledName(std::string(), nullptr));
-        agent.m_commandId = new char[OraAgentBase20::c_commandIdSize]();
-        std::strcpy(agent.m_commandId, c_commandId);
+        GiveControlAgentJob(agent, event, restore ? C::eJmRestore : C::eJmBackup | C::eJmDataPhase, "vh.example.com",
+                            c_commandId);
     }
     static void SetServer(Agent& agent, const char* server) { agent.m_context->SetVHName(server); }
     static void SetMediaFile(Agent& agent, const char* path) { agent.m_dataPath.m_mediaParamFile = path; }

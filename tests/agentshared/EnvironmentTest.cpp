@@ -141,6 +141,40 @@ FilledForTools FilledFor(Agent& agent, const char* path, const std::string& home
     return filled;
 }
 
+// The places of the lists as the tests say them: "|<name>=<value>" each,
+// "(null)" for either not filled.
+std::string ListedPlaces(const EnvEntries& env)
+{
+    std::string said;
+    for (int i = 0; i < EnvEntries::c_size; ++i)
+        said += std::string("|") + (env.names[i] ? env.names[i] : "(null)") + "=" +
+                (env.values[i] ? env.values[i] : "(null)");
+    return said;
+}
+
+// What a child said, split at each "|".
+std::vector<std::string> FieldsAtBars(const std::string& said)
+{
+    std::vector<std::string> fields;
+    for (size_t at = 0, bar; at <= said.size(); at = bar + 1) {
+        bar = said.find('|', at);
+        if (bar == std::string::npos)
+            bar = said.size();
+        fields.push_back(said.substr(at, bar - at));
+    }
+    return fields;
+}
+
+// Why a variable is refused or removed.
+const char* const c_notAbsoluteWhy = "it is not an absolute path";
+const char* const c_controlByteWhy = "it holds a control byte";
+
+// The first error of a fill that refuses what it was handed.
+std::string RefusedForTools(const char* what, const std::string& shown, const char* why)
+{
+    return std::string(what) + " [" + shown + "] not given to the Oracle tools: " + why + ".";
+}
+
 // The tools' library path alone: "<rc>|<path>".
 template <class Kind, class Agent>
 std::string FilledLibraryPath(Agent& agent, const char* path, const std::string& home)
@@ -190,21 +224,12 @@ TYPED_TEST(EnvironmentTest, ListsHoldEachNameInItsPlaceWithItsValue)
         const ChildResult result = RunInChild([&](ChildChannel& out) {
             setenv("LD_LIBRARY_PATH", c_processLibraryPath, 1);
             EnvEntries env;
-            std::string said = std::to_string(Of::Fill(this->agent, env));
-            for (int i = 0; i < EnvEntries::c_size; ++i)
-                said += std::string("|") + (env.names[i] ? env.names[i] : "(null)") + "=" +
-                        (env.values[i] ? env.values[i] : "(null)");
-            out.Say(said + "|" + EnvOrUnset("NLS_LANG"));
+            const int rc = Of::Fill(this->agent, env);
+            out.Say(std::to_string(rc) + ListedPlaces(env) + "|" + EnvOrUnset("NLS_LANG"));
             return 0;
         });
         ASSERT_TRUE(result.Succeeded()) << result.output;
-        std::vector<std::string> fields;
-        for (size_t at = 0, bar; at <= result.output.size(); at = bar + 1) {
-            bar = result.output.find('|', at);
-            if (bar == std::string::npos)
-                bar = result.output.size();
-            fields.push_back(result.output.substr(at, bar - at));
-        }
+        const std::vector<std::string> fields = FieldsAtBars(result.output);
         ASSERT_EQ(fields.size(), 2u + EnvEntries::c_size) << result.output;
         EXPECT_EQ(fields[0], "0");
         for (size_t i = 0; i < std::size(c_names); ++i)
@@ -234,13 +259,8 @@ TYPED_TEST(EnvironmentTest, ListsHoldEachNameInItsPlaceWithItsValue)
 TYPED_TEST(EnvironmentTest, HomeAndTnsAdminThatAreNoAbsoluteFolderFailTheFill)
 {
     using Of = EnvironmentOf<TypeParam>;
-    const auto refused = [](const char* what, const char* shown, const char* why) {
-        return std::string(what) + " [" + shown + "] not given to the Oracle tools: " + why + ".";
-    };
     const char* const c_homeWord = "Oracle home";
     const char* const c_tnsWord = "TNS_ADMIN";
-    const char* const c_relative = "it is not an absolute path";
-    const char* const c_control = "it holds a control byte";
     const char* const c_empty = "it is empty";
     const struct {
         const char* name;
@@ -248,20 +268,23 @@ TYPED_TEST(EnvironmentTest, HomeAndTnsAdminThatAreNoAbsoluteFolderFailTheFill)
         std::string tnsAdmin;  // empty: none
         std::string failure;   // the first error; empty: filled
     } cases[] = {
-        {"relative home", "u01/app/oracle/db", "/u01/tns", refused(c_homeWord, "u01/app/oracle/db", c_relative)},
-        {"home .", ".", "/u01/tns", refused(c_homeWord, ".", c_relative)},
-        {"home ./db", "./db", "", refused(c_homeWord, "./db", c_relative)},
-        {"empty home", "", "/u01/tns", refused(c_homeWord, "", c_empty)},
+        {"relative home", "u01/app/oracle/db", "/u01/tns",
+         RefusedForTools(c_homeWord, "u01/app/oracle/db", c_notAbsoluteWhy)},
+        {"home .", ".", "/u01/tns", RefusedForTools(c_homeWord, ".", c_notAbsoluteWhy)},
+        {"home ./db", "./db", "", RefusedForTools(c_homeWord, "./db", c_notAbsoluteWhy)},
+        {"empty home", "", "/u01/tns", RefusedForTools(c_homeWord, "", c_empty)},
         {"home with a line break", "/u01/db\n/tmp/theirs", "",
-         refused(c_homeWord, "/u01/db\\x0A/tmp/theirs", c_control)},
-        {"home with an escape", "/u01/\x1b[2Jdb", "", refused(c_homeWord, "/u01/\\x1B[2Jdb", c_control)},
-        {"home ending in DEL", "/u01/db\x7f", "", refused(c_homeWord, "/u01/db\\x7F", c_control)},
-        {"relative TNS_ADMIN", "/u01/db", "network/admin", refused(c_tnsWord, "network/admin", c_relative)},
-        {"TNS_ADMIN .", "/u01/db", ".", refused(c_tnsWord, ".", c_relative)},
+         RefusedForTools(c_homeWord, "/u01/db\\x0A/tmp/theirs", c_controlByteWhy)},
+        {"home with an escape", "/u01/\x1b[2Jdb", "", RefusedForTools(c_homeWord, "/u01/\\x1B[2Jdb", c_controlByteWhy)},
+        {"home ending in DEL", "/u01/db\x7f", "", RefusedForTools(c_homeWord, "/u01/db\\x7F", c_controlByteWhy)},
+        {"relative TNS_ADMIN", "/u01/db", "network/admin",
+         RefusedForTools(c_tnsWord, "network/admin", c_notAbsoluteWhy)},
+        {"TNS_ADMIN .", "/u01/db", ".", RefusedForTools(c_tnsWord, ".", c_notAbsoluteWhy)},
         {"TNS_ADMIN with a line break", "/u01/db", "/u01/tns\n/tmp/theirs",
-         refused(c_tnsWord, "/u01/tns\\x0A/tmp/theirs", c_control)},
-        {"TNS_ADMIN with a tab", "/u01/db", "/u01/tns\t", refused(c_tnsWord, "/u01/tns\\x09", c_control)},
-        {"both relative: the home is named", "db", "tns", refused(c_homeWord, "db", c_relative)},
+         RefusedForTools(c_tnsWord, "/u01/tns\\x0A/tmp/theirs", c_controlByteWhy)},
+        {"TNS_ADMIN with a tab", "/u01/db", "/u01/tns\t",
+         RefusedForTools(c_tnsWord, "/u01/tns\\x09", c_controlByteWhy)},
+        {"both relative: the home is named", "db", "tns", RefusedForTools(c_homeWord, "db", c_notAbsoluteWhy)},
         {"absolute home and TNS_ADMIN", "/u01/app/oracle/db", "/u01/app/oracle/network/admin", ""},
         {"no TNS_ADMIN", "/u01/app/oracle/db", "", ""},
         {"blanks, a colon and bytes past ASCII: one folder each", "/u01/my db:2", "/u01/t\xc3\xa4ns admin", ""},
@@ -274,11 +297,8 @@ TYPED_TEST(EnvironmentTest, HomeAndTnsAdminThatAreNoAbsoluteFolderFailTheFill)
             unsetenv("NLS_LANG");
             EnvEntries env;
             const int rc = Of::Fill(this->agent, env, c.home);
-            std::string said = std::to_string(rc) + "|" + this->agent.m_firstErr + "|" + EnvOrUnset("NLS_LANG");
-            for (int i = 0; i < EnvEntries::c_size; ++i)
-                said += std::string("|") + (env.names[i] ? env.names[i] : "(null)") + "=" +
-                        (env.values[i] ? env.values[i] : "(null)");
-            out.Say(said);
+            out.Say(std::to_string(rc) + "|" + this->agent.m_firstErr + "|" + EnvOrUnset("NLS_LANG") +
+                    ListedPlaces(env));
             return 0;
         });
         ASSERT_TRUE(result.Succeeded()) << result.output;
@@ -290,13 +310,7 @@ TYPED_TEST(EnvironmentTest, HomeAndTnsAdminThatAreNoAbsoluteFolderFailTheFill)
             continue;
         }
         // Filled: "0", no first error, NLS_LANG, then each place of the lists.
-        std::vector<std::string> fields;
-        for (size_t at = 0, bar; at <= result.output.size(); at = bar + 1) {
-            bar = result.output.find('|', at);
-            if (bar == std::string::npos)
-                bar = result.output.size();
-            fields.push_back(result.output.substr(at, bar - at));
-        }
+        const std::vector<std::string> fields = FieldsAtBars(result.output);
         ASSERT_EQ(fields.size(), 3u + EnvEntries::c_size) << result.output;
         EXPECT_EQ(fields[0] + "|" + fields[1], "0|");
         EXPECT_NE(fields[2], "(unset)");
@@ -317,12 +331,7 @@ TYPED_TEST(EnvironmentTest, HomeAndTnsAdminThatAreNoAbsoluteFolderFailTheFill)
 TYPED_TEST(EnvironmentTest, EveryToolVariableHoldsToItsKindsRule)
 {
     using Of = EnvironmentOf<TypeParam>;
-    const auto refused = [](const char* what, const char* shown, const char* why) {
-        return std::string(what) + " [" + shown + "] not given to the Oracle tools: " + why + ".";
-    };
     const char* const c_notPlain = "it is not a plain name";
-    const char* const c_control = "it holds a control byte";
-    const char* const c_relative = "it is not an absolute path";
     const auto removed = [](const char* name, const char* shown, const char* why) {
         return std::string(name) + " [" + shown + "] removed: " + why;
     };
@@ -336,39 +345,45 @@ TYPED_TEST(EnvironmentTest, EveryToolVariableHoldsToItsKindsRule)
         std::string after;    // the given variable's value after the fill
         std::string line;     // the line on it; empty: none
     } cases[] = {
-        {"SID with a slash", "or/cl", "oracle", nullptr, "", refused("ORACLE_SID", "or/cl", c_notPlain), "", ""},
-        {"SID ..", "..", "oracle", nullptr, "", refused("ORACLE_SID", "..", c_notPlain), "", ""},
-        {"SID .", ".", "oracle", nullptr, "", refused("ORACLE_SID", ".", c_notPlain), "", ""},
-        {"SID with a line break", "ORCL\n", "oracle", nullptr, "", refused("ORACLE_SID", "ORCL\\x0A", c_control), "",
+        {"SID with a slash", "or/cl", "oracle", nullptr, "", RefusedForTools("ORACLE_SID", "or/cl", c_notPlain), "",
          ""},
-        {"SID with a CR", "OR\rCL", "oracle", nullptr, "", refused("ORACLE_SID", "OR\\x0DCL", c_control), "", ""},
-        {"SID with a tab", "ORCL\t", "oracle", nullptr, "", refused("ORACLE_SID", "ORCL\\x09", c_control), "", ""},
-        {"SID with an escape", "\x1b[2JORCL", "oracle", nullptr, "", refused("ORACLE_SID", "\\x1B[2JORCL", c_control),
+        {"SID ..", "..", "oracle", nullptr, "", RefusedForTools("ORACLE_SID", "..", c_notPlain), "", ""},
+        {"SID .", ".", "oracle", nullptr, "", RefusedForTools("ORACLE_SID", ".", c_notPlain), "", ""},
+        {"SID with a line break", "ORCL\n", "oracle", nullptr, "",
+         RefusedForTools("ORACLE_SID", "ORCL\\x0A", c_controlByteWhy), "", ""},
+        {"SID with a CR", "OR\rCL", "oracle", nullptr, "", RefusedForTools("ORACLE_SID", "OR\\x0DCL", c_controlByteWhy),
          "", ""},
-        {"SID ending in DEL", "ORCL\x7f", "oracle", nullptr, "", refused("ORACLE_SID", "ORCL\\x7F", c_control), "", ""},
-        {"user with a slash", "ORCL", "ora/cle", nullptr, "", refused("ORACLE_USER", "ora/cle", c_notPlain), "", ""},
+        {"SID with a tab", "ORCL\t", "oracle", nullptr, "",
+         RefusedForTools("ORACLE_SID", "ORCL\\x09", c_controlByteWhy), "", ""},
+        {"SID with an escape", "\x1b[2JORCL", "oracle", nullptr, "",
+         RefusedForTools("ORACLE_SID", "\\x1B[2JORCL", c_controlByteWhy), "", ""},
+        {"SID ending in DEL", "ORCL\x7f", "oracle", nullptr, "",
+         RefusedForTools("ORACLE_SID", "ORCL\\x7F", c_controlByteWhy), "", ""},
+        {"user with a slash", "ORCL", "ora/cle", nullptr, "", RefusedForTools("ORACLE_USER", "ora/cle", c_notPlain), "",
+         ""},
         {"user with a line break", "ORCL", "oracle\nroot", nullptr, "",
-         refused("ORACLE_USER", "oracle\\x0Aroot", c_control), "", ""},
+         RefusedForTools("ORACLE_USER", "oracle\\x0Aroot", c_controlByteWhy), "", ""},
         {"plain SID and user", "+ASM1", "oracle", nullptr, "", "", "", ""},
         {"no SID", "", "oracle", nullptr, "", "", "", ""},
         {"given relative TNS_ADMIN", "ORCL", "oracle", "TNS_ADMIN", "network/admin", "", "(unset)",
-         removed("TNS_ADMIN", "network/admin", c_relative)},
-        {"given TNS_ADMIN .", "ORCL", "oracle", "TNS_ADMIN", ".", "", "(unset)", removed("TNS_ADMIN", ".", c_relative)},
+         removed("TNS_ADMIN", "network/admin", c_notAbsoluteWhy)},
+        {"given TNS_ADMIN .", "ORCL", "oracle", "TNS_ADMIN", ".", "", "(unset)",
+         removed("TNS_ADMIN", ".", c_notAbsoluteWhy)},
         {"given TNS_ADMIN with a tab", "ORCL", "oracle", "TNS_ADMIN", "/u01/tns\t", "", "(unset)",
-         removed("TNS_ADMIN", "/u01/tns\\x09", c_control)},
+         removed("TNS_ADMIN", "/u01/tns\\x09", c_controlByteWhy)},
         {"given absolute TNS_ADMIN", "ORCL", "oracle", "TNS_ADMIN", "/u01/instanceA/network/admin", "",
          "/u01/instanceA/network/admin", ""},
         {"given ORACLE_BASE .", "ORCL", "oracle", "ORACLE_BASE", ".", "", "(unset)",
-         removed("ORACLE_BASE", ".", c_relative)},
+         removed("ORACLE_BASE", ".", c_notAbsoluteWhy)},
         {"given ORACLE_SID with a slash", "ORCL", "oracle", "ORACLE_SID", "a/b", "", "(unset)",
          removed("ORACLE_SID", "a/b", c_notPlain)},
         {"given ORACLE_UNQNAME leading out", "ORCL", "oracle", "ORACLE_UNQNAME", "../../../tmp/x", "", "(unset)",
          removed("ORACLE_UNQNAME", "../../../tmp/x", c_notPlain)},
         {"given ORACLE_UNQNAME with a line break", "ORCL", "oracle", "ORACLE_UNQNAME", "ORCL\nA", "", "(unset)",
-         removed("ORACLE_UNQNAME", "ORCL\\x0AA", c_control)},
+         removed("ORACLE_UNQNAME", "ORCL\\x0AA", c_controlByteWhy)},
         {"given plain ORACLE_UNQNAME", "ORCL", "oracle", "ORACLE_UNQNAME", "ORCL_A", "", "ORCL_A", ""},
         {"given relative ORACLE_HOME", "ORCL", "oracle", "ORACLE_HOME", "u01/relative/db", "",
-         TypeParam::c_newer ? c_home : "(unset)", removed("ORACLE_HOME", "u01/relative/db", c_relative)},
+         TypeParam::c_newer ? c_home : "(unset)", removed("ORACLE_HOME", "u01/relative/db", c_notAbsoluteWhy)},
     };
     const std::string tag = TypeParam::c_newer ? "OraAgentBase20::FillUnixEnv" : "OraAgentBase::FillUnixEnv";
     Of::ForInstance(this->agent, this->event);
@@ -532,7 +547,6 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyFoldersTheLoaderReadsAsWritten)
     const char* const c_sqlPathNotSet = "SQLPATH not set to [";
     const char* const c_colon = "it holds \":\", which splits a list of folders";
     const char* const c_semicolon = "it holds \";\", at which the loader splits a list of folders";
-    const char* const c_control = "it holds a control byte";
     const char* const c_origin = "it holds $ORIGIN, which the loader replaces with the folder of the program it "
                                  "loads for";
     const char* const c_lib = "it holds $LIB, which the loader replaces with the name of its own library folder";
@@ -588,7 +602,7 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyFoldersTheLoaderReadsAsWritten)
         {"product home with ${ORIGIN}", "/a", c_home, "/opt/${ORIGIN}/t", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
          std::string(c_sqlPathNotSet) + "/opt/${ORIGIN}/t/Tavcore]: " + c_origin},
         {"product home with a newline", "/a", c_home, "/opt/t\n/tmp/theirs", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
-         std::string(c_sqlPathNotSet) + "/opt/t\\x0A/tmp/theirs/Tavcore]: " + c_control},
+         std::string(c_sqlPathNotSet) + "/opt/t\\x0A/tmp/theirs/Tavcore]: " + c_controlByteWhy},
     };
     const std::string tag = TypeParam::c_newer ? "OraAgentBase20::FillUnixEnv" : "OraAgentBase::FillUnixEnv";
     Of::ForInstance(this->agent, this->event);

@@ -19,7 +19,6 @@
 
 #include "agentshared/ControlAgentLink.h"
 #include "common/OracleProp_t.h"
-#include "info/HostNames.h"
 #include "jobmgr/KYJobClient.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
@@ -33,6 +32,7 @@
 #include "tests/agentshared/ArgumentlessRun.h"
 #include "tests/agentshared/BothAgents.h"
 #include "tests/agentshared/EnvEntries.h"
+#include "tests/support/ShownApartPair.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {
@@ -178,16 +178,7 @@ private:
         sim::SetControlAgentStartAnswer(
             {KELBRANT_CREAT_FAILED, OraControlAgentCreateJob_t::c_kindMediaParameters, value, c_createRefusedCode});
         if constexpr (Kind::c_newer) {
-            auto* context = new TestContext();
-            ctxtest::DescribeJob(*context, event, C::eJmBackup | C::eJmDataPhase);
-            agent.m_context.reset(context);
-            context->SetVHName(c_storedVhName);
-            context->SetInstanceId(ctxtest::c_instanceId);
-            context->SetClientId(ctxtest::c_clientId);
-            context->SetClientName("cl1");
-            context->SetCtrlClientName(ConvertCtrlClientToMangledName(std::string(), nullptr));
-            agent.m_commandId = new char[OraAgentBase20::c_commandIdSize]();
-            std::strcpy(agent.m_commandId, c_commandId);
+            GiveControlAgentJob(agent, event, C::eJmBackup | C::eJmDataPhase, c_storedVhName, c_commandId);
             EXPECT_EQ(agent.JobObjectInitialize(0), 0);
             EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
             return agent.m_lastErr;
@@ -455,13 +446,7 @@ TYPED_TEST(ShownSourcesTest, TextsThatDifferOnlyPastTheCutShowApart)
         const size_t room = RoomOfSource<TypeParam>(source, this->Expect(source, "", plain, "-"));
         ASSERT_GT(room, 8u);
         const std::string a(room, 'a');
-        const struct {
-            const char* what;
-            std::string whole;
-            std::string wholeShown;
-            std::string longer;
-            std::string longerShown;
-        } pairs[] = {
+        const shownapart::Pair pairs[] = {
             {"a plain byte past a full room", a, a, a + "b", a.substr(4) + cutMark},
             {"a byte past an escape that ends the room", a.substr(4) + "\n", a.substr(4) + "\\x0A", a.substr(4) + "\nb",
              a.substr(4) + cutMark},

@@ -12,6 +12,7 @@
 #include "common/ShownText.h"
 #include "event/standin/SimLogWriter.h"
 #include "sim/Simulation.h"
+#include "tests/support/ShownApartPair.h"
 
 namespace {
 
@@ -256,13 +257,7 @@ TEST(ShownTextTest, TextsThatDifferOnlyPastTheCutShowApart)
     const size_t c_room = 8;
     const size_t c_madeRoom = 4094;
     const std::string made(c_madeRoom, 'm');
-    const struct {
-        const char* what;
-        std::string whole;
-        std::string wholeShown;
-        std::string longer;
-        std::string longerShown;
-    } pairs[] = {
+    const shownapart::Pair pairs[] = {
         {"a plain byte past a full room", "abcdefgh", "abcdefgh", "abcdefghi", "abcd\\..."},
         {"a byte past an escape that ends the room", "abcd\n", "abcd\\x0A", "abcd\nx", "abcd\\..."},
         {"a byte past an escape the cut would split", "ab\ncd", "ab\\x0Acd", "ab\ncde", "ab\\..."},

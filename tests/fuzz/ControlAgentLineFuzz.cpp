@@ -190,6 +190,34 @@ bool Refused(std::initializer_list<std::string> always, std::initializer_list<st
     return AnyHoldsQuoteOrBackslash(always) || (restore && AnyHoldsQuoteOrBackslash(restoreOnly));
 }
 
+// Asks the agent for the job id as a restore or a backup does, the
+// destination client cut to its field, and takes back the lock files.
+template <class Agent>
+void AskForJobId(Agent& agent, const std::vector<std::string>& v, bool restore,
+                 char (&destination)[ControlAgentLink::c_clientFieldSize])
+{
+    std::snprintf(destination, sizeof(destination), "%s", v[eDestination].c_str());
+    if (restore)
+        agent.GetJobIdFromControlProc(c_commandId, v[eSource].c_str(), destination, v[eInstance].c_str(), "set",
+                                      KY_APPTYPE_ORACLE);
+    else
+        agent.GetJobIdFromControlProc(v[eInstance].c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+    RemoveLockFiles();
+}
+
+// The media file's word, and a restore's clients and instance.
+void ExpectMediaAndRestoreWords(Options& expected, const std::vector<std::string>& v, const char* destination,
+                                bool restore)
+{
+    if (!v[eMediaFile].empty())
+        expected.emplace("-kyorasbtparams", v[eMediaFile]);
+    if (restore) {
+        expected.emplace("-scname", v[eSource]);
+        expected.emplace("-dcname", destination);
+        expected.emplace("-iname", v[eInstance].empty() ? std::string(c_commandId) : v[eInstance]);
+    }
+}
+
 void CheckAgent(const std::vector<std::string>& v, bool restore)
 {
     Reset();
@@ -209,13 +237,7 @@ void CheckAgent(const std::vector<std::string>& v, bool restore)
     std::snprintf(agent.m_commandId, OraAgentBase20::c_commandIdSize, "%s", c_commandId);
     agent.m_dataPath.m_mediaParamFile = v[eMediaFile];
     char destination[ControlAgentLink::c_clientFieldSize] = {};
-    std::snprintf(destination, sizeof(destination), "%s", v[eDestination].c_str());
-    if (restore)
-        agent.GetJobIdFromControlProc(c_commandId, v[eSource].c_str(), destination, v[eInstance].c_str(), "set",
-                                      KY_APPTYPE_ORACLE);
-    else
-        agent.GetJobIdFromControlProc(v[eInstance].c_str(), nullptr, nullptr, nullptr, nullptr, 0);
-    RemoveLockFiles();
+    AskForJobId(agent, v, restore, destination);
 
     const std::string tokenFile =
         v[eTokenFile].size() < agentword::c_tokenFileBufferSize ? v[eTokenFile] : std::string();
@@ -231,13 +253,7 @@ void CheckAgent(const std::vector<std::string>& v, bool restore)
     Options expected{{"-cmid", c_commandId}, {"-vh", v[eServer]}};
     if (!tokenFile.empty())
         expected.emplace("-tf", v[eTokenFile]);
-    if (!v[eMediaFile].empty())
-        expected.emplace("-kyorasbtparams", v[eMediaFile]);
-    if (restore) {
-        expected.emplace("-scname", v[eSource]);
-        expected.emplace("-dcname", destination);
-        expected.emplace("-iname", v[eInstance].empty() ? std::string(c_commandId) : v[eInstance]);
-    }
+    ExpectMediaAndRestoreWords(expected, v, destination, restore);
     CheckOptions(line, expected);
 }
 
@@ -259,13 +275,7 @@ void CheckLegacyAgent(const std::vector<std::string>& v, bool restore)
     std::snprintf(agent.m_commandID, OraAgentBase::c_commandIdSize, "%s", c_commandId);
     agent.m_dataPathOption.m_mediaParamFile = v[eMediaFile];
     char destination[ControlAgentLink::c_clientFieldSize] = {};
-    std::snprintf(destination, sizeof(destination), "%s", v[eDestination].c_str());
-    if (restore)
-        agent.GetJobIdFromControlProc(c_commandId, v[eSource].c_str(), destination, v[eInstance].c_str(), "set",
-                                      KY_APPTYPE_ORACLE);
-    else
-        agent.GetJobIdFromControlProc(v[eInstance].c_str(), nullptr, nullptr, nullptr, nullptr, 0);
-    RemoveLockFiles();
+    AskForJobId(agent, v, restore, destination);
     agent.Finalize(false);
 
     std::string line;
@@ -280,13 +290,7 @@ void CheckLegacyAgent(const std::vector<std::string>& v, bool restore)
         std::abort();
     // The server name is cut to its field, as the agent holds it.
     Options expected{{"-cmid", c_commandId}, {"-vh", agent.m_initArgs.serverName}};
-    if (!v[eMediaFile].empty())
-        expected.emplace("-kyorasbtparams", v[eMediaFile]);
-    if (restore) {
-        expected.emplace("-scname", v[eSource]);
-        expected.emplace("-dcname", destination);
-        expected.emplace("-iname", v[eInstance].empty() ? std::string(c_commandId) : v[eInstance]);
-    }
+    ExpectMediaAndRestoreWords(expected, v, destination, restore);
     CheckOptions(line, expected);
 }
 

@@ -122,17 +122,6 @@ Run ReadOnce(const Input& in, const std::string& storedPassword, bool passwordSe
     return run;
 }
 
-// Another password of the same length that shares no byte with `plain` but
-// its NULs, which no stored password deciphers to.
-std::string Other(const std::string& plain)
-{
-    std::string other(plain.size(), 'a');
-    for (size_t i = 0; i < plain.size(); ++i)
-        if (plain[i] == 'a' || plain[i] == '\0')
-            other[i] = plain[i] == 'a' ? 'b' : '\0';
-    return other;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -164,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // records the same texts, whether it succeeds or not: none of them
     // carries the password.
     if (!in.Has("stored") && !plain.empty())
-        Check(ReadOnce(in, PasswordCodec::Encipher(Other(plain)), passwordSet).trace == run.trace);
+        Check(ReadOnce(in, PasswordCodec::Encipher(fuzz::OtherPassword(plain)), passwordSet).trace == run.trace);
 
     // Without a fault the read fails only for a property it needs.
     const bool sidOrName = (in.Has("sid") && !in.Get("sid").empty()) || !in.Get("name").empty();

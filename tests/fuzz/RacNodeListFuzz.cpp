@@ -153,17 +153,6 @@ std::string StoredForm(const Node& node)
 // As the server's copies hand a text out: up to its first NUL.
 std::string CText(const std::string& text) { return text.c_str(); }
 
-// Another password of the same length that shares no byte with `plain` but
-// its NULs, as in the instance properties' target.
-std::string Other(const std::string& plain)
-{
-    std::string other(plain.size(), 'a');
-    for (size_t i = 0; i < plain.size(); ++i)
-        if (plain[i] == 'a' || plain[i] == '\0')
-            other[i] = plain[i] == 'a' ? 'b' : '\0';
-    return other;
-}
-
 void LayOutServer(const Options& o, const std::vector<Node>& nodes)
 {
     fuzz::ResetSimulation();
@@ -352,7 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool changed = false;
     for (Node& node : others)
         if (!node.storedGiven && !node.fields[ePassword].empty()) {
-            node.fields[ePassword] = Other(node.fields[ePassword]);
+            node.fields[ePassword] = fuzz::OtherPassword(node.fields[ePassword]);
             changed = true;
         }
     if (changed)

@@ -92,6 +92,20 @@ std::vector<std::unique_ptr<CKyNetwork>> AttachChannels(OraSbtJobUnit& agent, ui
     return peers;
 }
 
+// Whether a receive on the session fails at once, its other end gone or
+// ended, rather than waiting out its time.
+bool ReceiveFailsAtOnce(CKyNetwork& session)
+{
+    unsigned char record[64] = {};
+    kysDatabuf_v2 in;
+    in.setExternalBuffer(record, sizeof(record));
+    uint64_t type = 0;
+    kysHostProtocolHeader header;
+    bool timedOut = true;
+    const CXqError error = session.ReceiveXDRMessage(type, in, header, 0, 5, &timedOut);
+    return error.IsError() && !timedOut;
+}
+
 // The agent end of one service in this process: it answers one attach, and
 // its session then stands for the agent (or the control agent).
 class ServiceEnd {
@@ -115,14 +129,7 @@ public:
     bool SeesTheEnd()
     {
         Join();
-        unsigned char record[64] = {};
-        kysDatabuf_v2 in;
-        in.setExternalBuffer(record, sizeof(record));
-        uint64_t type = 0;
-        kysHostProtocolHeader header;
-        bool timedOut = false;
-        const CXqError error = m_session.ReceiveXDRMessage(type, in, header, 0, 5, &timedOut);
-        return error.IsError() && !timedOut;
+        return ReceiveFailsAtOnce(m_session);
     }
     CKyNetwork& Session()
     {
@@ -144,6 +151,20 @@ void Send(CKyNetwork& session, uint64_t type, Record record)
     ASSERT_FALSE(session.SendXDRMessage(type, buffer, 0, 5).IsError());
 }
 
+// What the agent's receive answers, into a thread record, waiting `seconds`
+// at most; it takes no message.
+int32_t ReceiveNothing(OraSbtJobUnit& agent, int32_t seconds)
+{
+    uint64_t type = 0;
+    bool received = false;
+    OraThreadInfo record{};
+    kysDatabuf_v2 buffer;
+    buffer.setExternalBuffer(&record, sizeof(record));
+    const int32_t answer = agent.RecvMsg(type, buffer, seconds, received);
+    EXPECT_FALSE(received);
+    return answer;
+}
+
 }  // namespace
 
 class OraSbtJobUnitTest : public NetFixture {
@@ -162,6 +183,15 @@ protected:
             new OraSbtJobUnit(false, status, &m_event, false, c_client, channels, &m_jobControl, 0));
         EXPECT_EQ(unit->Init(c_jobId, c_server, c_infix, 0, c_noWait, c_jobControlName, nullptr), 0);
         return unit;
+    }
+
+    // How many of the lines logged so far begin with `start`.
+    size_t LinesStartingWith(const std::string& start)
+    {
+        size_t count = 0;
+        for (const auto& line : Sim().Logs())
+            count += line.text.find(start) == 0 ? 1 : 0;
+        return count;
     }
 
     EvEvent m_event;
@@ -375,14 +405,8 @@ TEST_F(OraSbtJobUnitTest, ChannelsConnectGetTheirNumberAndStop)
     EXPECT_EQ(said[2], "1 quit 0 0");
 
     // The channels are gone: a receive drops the first slot whose peer ended.
-    uint64_t type = 0;
-    bool received = false;
-    OraThreadInfo record{};
-    kysDatabuf_v2 buffer;
-    buffer.setExternalBuffer(&record, sizeof(record));
     const uint32_t firstThread = agent->Slot(0)->threadId;
-    EXPECT_EQ(agent->RecvMsg(type, buffer, 1, received), -1);
-    EXPECT_FALSE(received);
+    EXPECT_EQ(ReceiveNothing(*agent, 1), -1);
     EXPECT_EQ(agent->GetThreadStatus(firstThread), -1);
     EXPECT_TRUE(Sim().HasLog("ReceiveXDRMessage failed with error"));
 }
@@ -742,15 +766,7 @@ TEST_F(OraSbtJobUnitTest, AgentSideReleasesEachChannelSessionOnce)
                     EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect), ruleReleases ? 1u : 0u);
                     if (accepted) {
                         // The channel's process sees its session end either way.
-                        unsigned char record[64] = {};
-                        kysDatabuf_v2 in;
-                        in.setExternalBuffer(record, sizeof(record));
-                        uint64_t type = 0;
-                        kysHostProtocolHeader header;
-                        bool timedOut = true;
-                        const CXqError error = peers[0]->ReceiveXDRMessage(type, in, header, 0, 5, &timedOut);
-                        EXPECT_TRUE(error.IsError());
-                        EXPECT_FALSE(timedOut);
+                        EXPECT_TRUE(ReceiveFailsAtOnce(*peers[0]));
                     } else if (!ruleReleases) {
                         delete handed;
                     }
@@ -769,14 +785,8 @@ TEST_F(OraSbtJobUnitTest, AgentReceiveWaitsOnEveryChannel)
         ASSERT_NE(agent->Slot(i)->session, nullptr);
 
     KyVirtualClock::Enable();
-    uint64_t type = 0;
-    bool received = false;
-    OraThreadInfo record{};
-    kysDatabuf_v2 buffer;
-    buffer.setExternalBuffer(&record, sizeof(record));
     const int64_t before = KyGetTimeMs();
-    EXPECT_EQ(agent->RecvMsg(type, buffer, 5, received), 0);
-    EXPECT_FALSE(received);
+    EXPECT_EQ(ReceiveNothing(*agent, 5), 0);
     EXPECT_EQ(KyGetTimeMs() - before, 15000);
 }
 
@@ -792,13 +802,7 @@ TEST_F(OraSbtJobUnitTest, FailedReceiveDropsThatChannelOnly)
     peers[lostChannel - 1]->Disconnect(0);
 
     KyVirtualClock::Enable();
-    uint64_t type = 0;
-    bool received = false;
-    OraThreadInfo record{};
-    kysDatabuf_v2 buffer;
-    buffer.setExternalBuffer(&record, sizeof(record));
-    EXPECT_EQ(agent->RecvMsg(type, buffer, 1, received), -1);
-    EXPECT_FALSE(received);
+    EXPECT_EQ(ReceiveNothing(*agent, 1), -1);
     EXPECT_TRUE(Sim().HasLog("ReceiveXDRMessage failed with error"));
     EXPECT_EQ(agent->ChannelIsNotConnected(lostChannel), 1);
     EXPECT_EQ(agent->ChannelIsNotConnected(keptChannel), 0);
@@ -941,12 +945,7 @@ TEST_F(OraSbtJobUnitTest, WaitThreadWithoutWaitSecondsNeverPauses)
 {
     const size_t frames = 3;
     const std::string unexpected = "Error: unexpected msgType=";
-    auto handled = [&] {
-        size_t count = 0;
-        for (const auto& line : Sim().Logs())
-            count += line.text.find(unexpected) == 0 ? 1 : 0;
-        return count;
-    };
+    auto handled = [&] { return LinesStartingWith(unexpected); };
     nettest::RawService agentEnd(ChannelService(1));
     std::thread answer([&] { agentEnd.AnswerAttach(); });
     auto sbt = SbtUnit(eRunStatusJobManager, c_noWait);
@@ -1020,12 +1019,7 @@ TEST_F(OraSbtJobUnitTest, StopIsMatchedAgainstTheSlotWhileItChanges)
     const uint32_t otherThread = 5000;
     const size_t foreignStops = 50;
     const std::string ignoredStop = "RecvMsg received ORA_MSG_STOP_THREAD for jobId=";
-    auto ignored = [&] {
-        size_t count = 0;
-        for (const auto& line : Sim().Logs())
-            count += line.text.find(ignoredStop) == 0 ? 1 : 0;
-        return count;
-    };
+    auto ignored = [&] { return LinesStartingWith(ignoredStop); };
     ServiceEnd agentEnd(ChannelService(1));
     auto sbt = SbtUnit();
     ASSERT_EQ(sbt->ConnectWithBrenvik(1), 0);

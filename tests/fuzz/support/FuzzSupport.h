@@ -41,6 +41,17 @@ inline bool IsPlainName(const std::string& text)
     return true;
 }
 
+// Another password of the same length that shares no byte with `plain` but
+// its NULs, which no stored password deciphers to.
+inline std::string OtherPassword(const std::string& plain)
+{
+    std::string other(plain.size(), 'a');
+    for (size_t i = 0; i < plain.size(); ++i)
+        if (plain[i] == 'a' || plain[i] == '\0')
+            other[i] = plain[i] == 'a' ? 'b' : '\0';
+    return other;
+}
+
 // A private temporary directory for this process, made on first use and
 // removed at exit.
 const std::string& TempDir();

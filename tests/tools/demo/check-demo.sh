@@ -21,10 +21,33 @@ expect_in_order() {
   fi
 }
 
-backup=$("$demo" "$scenario" backup)
-rc=$?
-[ $rc -eq 0 ] || { echo "backup job exited $rc"; status=1; }
-expect_in_order backup "$backup" "== backup job ==
+# Runs a job of the scenario into the variable named $1, the name its
+# failures are said under: the job ($2 in its failure) must exit 0, print the
+# lines of $3 in this order and never the job-manager token. The rest are the
+# demo's words after the scenario.
+check_job() {
+  local name=$1 what=$2 expected=$3 out rc
+  shift 3
+  out=$("$demo" "$scenario" "$@")
+  rc=$?
+  printf -v "$name" '%s' "$out"
+  [ $rc -eq 0 ] || { echo "$what exited $rc"; status=1; }
+  expect_in_order "$name" "$out" "$expected"
+  if grep -q "demo-job-token" <<<"$out"; then
+    echo "$name: the job-manager token is printed"
+    status=1
+  fi
+}
+
+# Either agent's backup of the scenario, from its job object to its last file.
+backup_files="job object (JobObjectInitialize): ok
+> KYBkpJobClient::init(vh.demo.example.com, 1001, 1, 0, false)
+RMAN writes 6 files of 512 MB, one every 20 s:
+progress (NotifyVarnhubJobContinue): 1/6 files, 512 MB done
+> KYBkpJobClient::addFilesXferred(1)
+> KYBkpJobClient::updateInfo(false)
+progress (NotifyVarnhubJobContinue): 6/6 files, 3072 MB done"
+check_job backup "backup job" "== backup job ==
 agent words: BACKUP -a 1:11 -j 1001 -data -t 1 -cn demo-client -jt ***
 start-up (Initialize1): ok
 > ApplicationId::getAppType(11)
@@ -38,13 +61,7 @@ streams: 2
 client command line: BACKUP -jm 32813 -a 1:11 -cl 2 -ins 7 -at 22 -j 1001 -jt *** -bal 0 -t 1 -ms 2 -data
 nothing-to-do check (CheckIfNothingToDo): ok
 the job has work to do
-job object (JobObjectInitialize): ok
-> KYBkpJobClient::init(vh.demo.example.com, 1001, 1, 0, false)
-RMAN writes 6 files of 512 MB, one every 20 s:
-progress (NotifyVarnhubJobContinue): 1/6 files, 512 MB done
-> KYBkpJobClient::addFilesXferred(1)
-> KYBkpJobClient::updateInfo(false)
-progress (NotifyVarnhubJobContinue): 6/6 files, 3072 MB done
+$backup_files
 backup attributes from the RMAN script (SetFullOfflineBackup): ok
 > KYBkpJobClient::setBkpAttributes(0x1000)
 completion status: JMSUCCESS for the job
@@ -52,16 +69,9 @@ completion (NotifyVarnhubJobComplete): ok
 > KYBkpJobClient::setReferenceTime(1700000120)
 > KYBkpJobClient::complete(1, 2, 0, 0)
 finalize: ok
-> KYBkpJobClient::terminateAllSessions()"
-if grep -q "demo-job-token" <<<"$backup"; then
-  echo "backup: the job-manager token is printed"
-  status=1
-fi
+> KYBkpJobClient::terminateAllSessions()" backup
 
-restore=$("$demo" "$scenario" restore)
-rc=$?
-[ $rc -eq 0 ] || { echo "restore job exited $rc"; status=1; }
-expect_in_order restore "$restore" "== restore job ==
+check_job restore "restore job" "== restore job ==
 agent words: RESTORE 1002 -p 2 -a 1:11 -cn demo-client -jt ***
 start-up (Initialize1): ok
 > EvRstTask::EvRstTask(1002, 0, false)
@@ -83,31 +93,18 @@ completion status: JMSUCCESS for the job
 completion (NotifyVarnhubJobComplete): ok
 > KYRstJobClient::complete(1, 0, false, 2, 0, 0)
 finalize: ok
-first error: (none)"
-if grep -q "demo-job-token" <<<"$restore"; then
-  echo "restore: the job-manager token is printed"
-  status=1
-fi
+first error: (none)" restore
 
 # The same scenario's backup through the older agent: its own start-up and
 # members, the newer agent's reports; attributes go out only at completion.
-legacy=$("$demo" "$scenario" legacy-backup --legacy)
-rc=$?
-[ $rc -eq 0 ] || { echo "legacy backup job exited $rc"; status=1; }
-expect_in_order legacy "$legacy" "== legacy-backup job (older agent) ==
+check_job legacy "legacy backup job" "== legacy-backup job (older agent) ==
 agent words: BACKUP -a 1:11 -j 1001 -data -t 1 -bal 1 -ins 7 -cn demo-client -jt ***
 start-up (Initialize1): ok
 job mode: 0x1 (backup), run role 1, data phase
 job 1001, subclient 1:11, level 1, client demo-client, host demo-client.example.com (the client's host in the Varnhub server's records), Varnhub server vh.demo.example.com
 application type: 0 (none: the older agent takes it from the words' -at)
 context: none (the older agent keeps the job in its own fields)
-job object (JobObjectInitialize): ok
-> KYBkpJobClient::init(vh.demo.example.com, 1001, 1, 0, false)
-RMAN writes 6 files of 512 MB, one every 20 s:
-progress (NotifyVarnhubJobContinue): 1/6 files, 512 MB done
-> KYBkpJobClient::addFilesXferred(1)
-> KYBkpJobClient::updateInfo(false)
-progress (NotifyVarnhubJobContinue): 6/6 files, 3072 MB done
+$backup_files
 post-backup information (PostBrowse): ok
 > OraInfoBase::Initialize0(/u01/app/oracle/product/19c/dbhome_1, ORCL, oracle)
 > OraInfoBase::GetInfo(P O, 0)
@@ -125,11 +122,7 @@ completion (NotifyVarnhubJobComplete): ok
 > KYBkpJobClient::complete(1, 2, 0, 0)
 finalize: ok
 > KYBkpJobClient::terminateAllSessions()
-first error: (none)"
-if grep -q "demo-job-token" <<<"$legacy"; then
-  echo "legacy: the job-manager token is printed"
-  status=1
-fi
+first error: (none)" legacy-backup --legacy
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
