@@ -11,8 +11,9 @@
 //   '=' (blanks and tabs around each aside) and no NUL is set, the last of a
 //   name winning, and no other; each is in the process's environment as
 //   given and kept for the Oracle user's programs (but the user's own
-//   variables and the loader's); ORACLE_BASE among them is the context's
-//   ORACLE_BASE;
+//   variables and the loader's), but one of the Oracle tools' own, which is
+//   set only as its kind's rule admits it (a folder, a list, a name);
+//   ORACLE_BASE among them is the context's ORACLE_BASE;
 // - what was loaded stays for the process: a second call reads nothing new.
 #include <sys/stat.h>
 
@@ -25,6 +26,7 @@
 #include "FuzzContext.h"
 #include "FuzzSupport.h"
 #include "agent/CustomEnvironment.h"
+#include "agentshared/OraToolEnvironment.h"
 #include "common/OracleProp_t.h"
 #include "host/UserEnvironment.h"
 #include "registry/standin/RegistryStore.h"
@@ -177,18 +179,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     context->SetOraBaseEnv(c_presetBase);
     agent.m_context.reset(context);
     const auto& kept = CustomEnvironment::ProcessVariables();
+    std::string setBase = c_presetBase;
     {
         const SavedVariables saved(expected);
         agent.SetCustomizedEnvironment();
         Check(kept && *kept == expected);
         for (const auto& variable : expected) {
             const char* value = std::getenv(variable.first.c_str());
-            Check(value && value == variable.second);
+            // One of the Oracle tools' own variables is set only as its kind's
+            // rule admits it: a folder as one absolute folder, a name as a
+            // plain name; a list keeps what its rule keeps.
+            std::string admitted = variable.second;
+            const char* why = nullptr;
+            if (!OraToolEnvironment::Admit(variable.first, admitted, why)) {
+                Check(why != nullptr && (!value || value != variable.second));
+                continue;
+            }
+            OraToolEnvironment::Kind kind;
+            if (OraToolEnvironment::KindOf(variable.first, kind)) {
+                Check(kind != OraToolEnvironment::eFolder || fuzz::IsOneFolder(admitted));
+                Check(kind != OraToolEnvironment::eName || fuzz::IsPlainName(admitted));
+            } else {
+                Check(admitted == variable.second);
+            }
+            Check(value && value == admitted);
             Check(UserEnvironment::Kept(variable.first) || UsersOwnOrLoaders(variable.first));
+            if (variable.first == c_oracleBase)
+                setBase = admitted;
         }
     }
-    const auto base = expected.find(c_oracleBase);
-    Check(context->GetOraBaseEnv() == (base == expected.end() ? std::string(c_presetBase) : base->second));
+    Check(context->GetOraBaseEnv() == setBase);
     // A value reaches the log only shown.
     for (const sim::LogLine& line : sim::Simulation::Get().Logs())
         Check(line.text.find('\0') == std::string::npos && line.text.find('\n') == std::string::npos);

@@ -249,13 +249,22 @@ void CheckQuery(const Options& o, const std::vector<Node>& nodes, bool read, con
     agent.m_context.reset(NewContext(o));
     agent.GetCommandId("racdb");
     const std::vector<sim::CallRecord> calls = sim::Simulation::Get().CallsTo(sim::call::OraInfoBase::Initialize0);
+    const bool faulted = o.fault && sim::Simulation::Get().Count(*o.fault) > 0;
+    // A home that is no absolute folder fails the fill, which ends the query
+    // before the library is handed it.
+    const std::string home = read ? serverHome : std::string(c_envHome);
+    if (!faulted && !fuzz::IsOneFolder(home)) {
+        Check(calls.empty());
+        return;
+    }
+    if (faulted && calls.empty() && !(fuzz::IsOneFolder(serverHome) && fuzz::IsOneFolder(c_envHome)))
+        return;
     Check(calls.size() == 1 && calls[0].args.size() == 3);
     Check(calls[0].args[1] == c_envSid);
-    const bool faulted = o.fault && sim::Simulation::Get().Count(*o.fault) > 0;
     if (faulted)
         Check(calls[0].args[0] == serverHome || calls[0].args[0] == c_envHome);
     else
-        Check(calls[0].args[0] == (read ? serverHome : std::string(c_envHome)));
+        Check(calls[0].args[0] == home);
 }
 
 }  // namespace
