@@ -238,7 +238,8 @@ Run ReadOnce(const Options& o, const std::vector<Node>& nodes)
 }
 
 // The query's connection: the home and the SID it opened the session with.
-void CheckQuery(const Options& o, const std::vector<Node>& nodes, bool read, const std::string& serverHome)
+void CheckQuery(const Options& o, const std::vector<Node>& nodes, bool read, const std::string& serverHome,
+                const std::string& serverTns)
 {
     LayOutServer(o, nodes);
     for (const char* name : {"KY_COMMAND_ID", "-mhn", "-hn", "KYOraRacDBName"})
@@ -250,15 +251,18 @@ void CheckQuery(const Options& o, const std::vector<Node>& nodes, bool read, con
     agent.GetCommandId("racdb");
     const std::vector<sim::CallRecord> calls = sim::Simulation::Get().CallsTo(sim::call::OraInfoBase::Initialize0);
     const bool faulted = o.fault && sim::Simulation::Get().Count(*o.fault) > 0;
-    // A home that is no absolute folder fails the fill, which ends the query
-    // before the library is handed it.
+    // A home, or a TNS_ADMIN given, that is no absolute folder fails the
+    // fill, which ends the query before the library is handed it.
     const std::string home = read ? serverHome : std::string(c_envHome);
-    if (!faulted && !fuzz::IsOneFolder(home)) {
+    const bool serverRefused = !fuzz::IsOneFolder(serverHome) || (!serverTns.empty() && !fuzz::IsOneFolder(serverTns));
+    if (!faulted && (!fuzz::IsOneFolder(home) || (read && serverRefused))) {
         Check(calls.empty());
         return;
     }
-    if (faulted && calls.empty() && !(fuzz::IsOneFolder(serverHome) && fuzz::IsOneFolder(c_envHome)))
+    if (calls.empty()) {
+        Check(serverRefused);
         return;
+    }
     Check(calls.size() == 1 && calls[0].args.size() == 3);
     Check(calls[0].args[1] == c_envSid);
     if (faulted)
@@ -357,7 +361,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(ReadOnce(o, others).trace == run.trace);
 
     if (o.query)
-        CheckQuery(o, nodes, read, local ? CText(local->fields[eHome]) : std::string());
+        CheckQuery(o, nodes, read, local ? CText(local->fields[eHome]) : std::string(),
+                   local ? CText(local->fields[eTns]) : std::string());
     ::unsetenv(c_tnsVariable);
     return 0;
 }
