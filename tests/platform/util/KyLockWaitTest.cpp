@@ -4,6 +4,7 @@
 // or to a holder's children. What a test does to signals runs in a child, so
 // the test process keeps its own.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
@@ -366,14 +367,19 @@ TEST_F(KyLockWaitTest, AKilledHoldersForkedChildHoldsNothing)
             KyNamedMutex mutex(name);
             if (!mutex.lock())
                 return 1;
+            // Forked by hand, since the child is the holder's, as a program's
+            // would be, not the test's: the holder is killed, so whoever adopts
+            // the child reaps it, and the child bounds its own life instead of
+            // a helper.
             const pid_t grandchild = fork();
             if (grandchild == 0) {
-                // Lives until the test lets it go, with every descriptor of
-                // its parent's but the one the test reads its parent's words
-                // from.
+                // Lives until the test lets it go or its limit passes, with
+                // every descriptor of its parent's but the one the test reads
+                // its parent's words from.
                 ::close(out.Fd());
-                char byte;
-                while (read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+                struct pollfd held = {hold[0], POLLIN, 0};
+                const int limitMs = static_cast<int>(c_lockWaitChildLimit.count());
+                while (::poll(&held, 1, limitMs) < 0 && errno == EINTR) {
                 }
                 _exit(0);
             }
